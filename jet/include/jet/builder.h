@@ -1,0 +1,51 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "jet/status.h"
+#include "jet/value.h"
+
+namespace jet {
+
+// A column of a table to create. Text length is in characters (1..255); the other types
+// ignore it.
+struct ColumnSpec {
+    std::u16string name;
+    ColumnType type = ColumnType::text;
+    std::uint16_t textLength = 255;
+    bool compressible = true;  // Access's "Unicode Compression" for text and memo
+};
+
+// Fills `row` (one Value per column, in column order) and returns true, or returns false when
+// the table has no more rows. Lets a generator stream millions of rows without holding them.
+using RowSource = std::function<bool(std::vector<Value>& row)>;
+
+struct TableSpec {
+    std::u16string name;
+    std::vector<ColumnSpec> columns;
+    std::vector<std::vector<Value>> rows;  // used when `source` is empty
+    RowSource source;
+};
+
+// A saved query that selects every column of one table: SELECT * FROM <table>.
+struct QuerySpec {
+    std::u16string name;
+    std::u16string table;
+};
+
+struct DatabaseSpec {
+    std::vector<TableSpec> tables;
+    std::vector<QuerySpec> queries;
+    double creationDate = 46000.0;  // days since 1899-12-30 (see DateTime)
+};
+
+// Writes a new Jet 4.0 file at `path` (replacing it through a temporary file, so a failed
+// build leaves no half-written database). Errors: invalid names or values (with the table,
+// row and column), a row over the format's size limit, ioError.
+Status createDatabase(const std::filesystem::path& path, const DatabaseSpec& spec);
+
+}  // namespace jet
