@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "build/file_builder.h"
+#include "compose/file_builder.h"
 #include "build_test_support.h"
 #include "jet/builder.h"
 #include "jet_file_inspector.h"

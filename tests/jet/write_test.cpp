@@ -8,7 +8,7 @@
 #include <fstream>
 #include <functional>
 
-#include "build/file_builder.h"
+#include "compose/file_builder.h"
 #include "write_test_support.h"
 
 namespace {

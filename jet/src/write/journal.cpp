@@ -3,7 +3,7 @@
 #include <array>
 #include <cstring>
 
-#include "build/byte_writer.h"
+#include "compose/byte_writer.h"
 #include "byte_reader.h"
 
 namespace jet {

@@ -4,8 +4,8 @@
 #include <cstring>
 #include <random>
 
-#include "build/byte_writer.h"
-#include "build/long_value_writer.h"
+#include "compose/byte_writer.h"
+#include "compose/long_value_writer.h"
 #include "byte_reader.h"
 #include "data_page.h"
 #include "fingerprint.h"

@@ -6,8 +6,8 @@
 #include <utility>
 #include <vector>
 
-#include "build/row_image.h"
-#include "build/table_layout.h"
+#include "compose/row_image.h"
+#include "compose/table_layout.h"
 #include "jet/result_set.h"
 #include "jet/status.h"
 #include "jet/value.h"

@@ -4,7 +4,7 @@
 #include <map>
 #include <vector>
 
-#include "build/byte_writer.h"
+#include "compose/byte_writer.h"
 #include "byte_reader.h"
 #include "layout.h"
 

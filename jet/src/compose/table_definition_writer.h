@@ -5,8 +5,8 @@
 #include <span>
 #include <vector>
 
-#include "build/page_file.h"
-#include "build/table_layout.h"
+#include "compose/page_file.h"
+#include "compose/table_layout.h"
 #include "jet/status.h"
 
 namespace jet::build {

@@ -1,10 +1,10 @@
-#include "build/table_writer.h"
+#include "compose/table_writer.h"
 
 #include <algorithm>
 #include <cmath>
 #include <limits>
 
-#include "build/byte_writer.h"
+#include "compose/byte_writer.h"
 #include "text_codec.h"
 
 namespace jet::build {

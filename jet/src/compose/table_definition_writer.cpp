@@ -1,8 +1,8 @@
-#include "build/table_definition_writer.h"
+#include "compose/table_definition_writer.h"
 
 #include <algorithm>
 
-#include "build/byte_writer.h"
+#include "compose/byte_writer.h"
 
 namespace jet::build {
 

@@ -1,4 +1,4 @@
-#include "build/catalogue_builder.h"
+#include "compose/catalogue_builder.h"
 
 #include <array>
 

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <span>
 
-#include "build/page_file.h"
+#include "compose/page_file.h"
 #include "layout.h"
 
 namespace jet::build {

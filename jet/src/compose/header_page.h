@@ -1,6 +1,6 @@
 #pragma once
 
-#include "build/page_file.h"
+#include "compose/page_file.h"
 
 namespace jet::build {
 

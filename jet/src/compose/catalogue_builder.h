@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "build/table_layout.h"
+#include "compose/table_layout.h"
 #include "jet/value.h"
 
 namespace jet::build {

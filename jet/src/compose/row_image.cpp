@@ -1,10 +1,10 @@
-#include "build/row_image.h"
+#include "compose/row_image.h"
 
 #include <algorithm>
 #include <cmath>
 #include <limits>
 
-#include "build/byte_writer.h"
+#include "compose/byte_writer.h"
 #include "text_codec.h"
 
 namespace jet::build {

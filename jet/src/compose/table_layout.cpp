@@ -1,4 +1,4 @@
-#include "build/table_layout.h"
+#include "compose/table_layout.h"
 
 #include <algorithm>
 #include <numeric>

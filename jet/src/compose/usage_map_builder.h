@@ -6,8 +6,8 @@
 #include <optional>
 #include <vector>
 
-#include "build/data_page_builder.h"
-#include "build/page_file.h"
+#include "compose/data_page_builder.h"
+#include "compose/page_file.h"
 #include "jet/status.h"
 
 namespace jet::build {

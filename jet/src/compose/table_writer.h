@@ -5,11 +5,11 @@
 #include <string>
 #include <vector>
 
-#include "build/data_page_builder.h"
-#include "build/long_value_writer.h"
-#include "build/page_file.h"
-#include "build/row_image.h"
-#include "build/table_layout.h"
+#include "compose/data_page_builder.h"
+#include "compose/long_value_writer.h"
+#include "compose/page_file.h"
+#include "compose/row_image.h"
+#include "compose/table_layout.h"
 #include "jet/status.h"
 #include "jet/value.h"
 

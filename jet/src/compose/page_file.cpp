@@ -1,4 +1,4 @@
-#include "build/page_file.h"
+#include "compose/page_file.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

@@ -3,7 +3,7 @@
 #include <cstddef>
 #include <filesystem>
 
-#include "build/usage_map_builder.h"
+#include "compose/usage_map_builder.h"
 #include "jet/builder.h"
 
 namespace jet::build {

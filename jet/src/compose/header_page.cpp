@@ -1,8 +1,8 @@
-#include "build/header_page.h"
+#include "compose/header_page.h"
 
 #include <cmath>
 
-#include "build/byte_writer.h"
+#include "compose/byte_writer.h"
 #include "header_mask.h"
 
 namespace jet::build {

@@ -1,9 +1,9 @@
-#include "build/usage_map_builder.h"
+#include "compose/usage_map_builder.h"
 
 #include <algorithm>
 #include <map>
 
-#include "build/byte_writer.h"
+#include "compose/byte_writer.h"
 #include "layout.h"
 
 namespace jet::build {

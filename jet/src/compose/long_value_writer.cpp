@@ -1,8 +1,8 @@
-#include "build/long_value_writer.h"
+#include "compose/long_value_writer.h"
 
 #include <algorithm>
 
-#include "build/byte_writer.h"
+#include "compose/byte_writer.h"
 
 namespace jet::build {
 

@@ -1,8 +1,8 @@
-#include "build/data_page_builder.h"
+#include "compose/data_page_builder.h"
 
 #include <cstring>
 
-#include "build/byte_writer.h"
+#include "compose/byte_writer.h"
 
 namespace jet::build {
 

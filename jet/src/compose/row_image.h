@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "build/long_value_writer.h"
-#include "build/table_layout.h"
+#include "compose/long_value_writer.h"
+#include "compose/table_layout.h"
 #include "jet/value.h"
 
 namespace jet::build {

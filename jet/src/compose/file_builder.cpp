@@ -1,15 +1,15 @@
-#include "build/file_builder.h"
+#include "compose/file_builder.h"
 
 #include <cmath>
 #include <memory>
 
-#include "build/catalogue_builder.h"
-#include "build/header_page.h"
-#include "build/page_file.h"
-#include "build/table_definition_writer.h"
-#include "build/table_layout.h"
-#include "build/table_writer.h"
-#include "build/usage_map_builder.h"
+#include "compose/catalogue_builder.h"
+#include "compose/header_page.h"
+#include "compose/page_file.h"
+#include "compose/table_definition_writer.h"
+#include "compose/table_layout.h"
+#include "compose/table_writer.h"
+#include "compose/usage_map_builder.h"
 #include "names.h"
 
 namespace jet::build {

@@ -7,8 +7,8 @@
 #include <span>
 #include <vector>
 
-#include "build/data_page_builder.h"
-#include "build/page_file.h"
+#include "compose/data_page_builder.h"
+#include "compose/page_file.h"
 #include "jet/status.h"
 #include "layout.h"
 
