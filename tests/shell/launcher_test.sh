@@ -131,7 +131,7 @@ else
     echo "skipped [$case]: cannot make a folder read-only here" >&2
 fi
 
-case="~/.local prefix, reinstalled after an edit"
+case="the prefix .local in the home folder, reinstalled after an edit"
 home=$scratch/home4
 install_into "$home/.local"
 launch "$home/.local" HOME="$home"
