@@ -34,6 +34,21 @@ install(PROGRAMS ${CMAKE_BINARY_DIR}/packaging/kelvora DESTINATION ${CMAKE_INSTA
 if(TARGET jetsql)
     install(TARGETS jetsql RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 endif()
+# A stripped install (the package) also drops the compiler's .comment notes, as Debian's own
+# packages do.
+if(CMAKE_OBJCOPY)
+    set(kelvora_binaries "${KELVORA_LIBEXEC_REL}/kelvora")
+    if(TARGET jetsql)
+        list(APPEND kelvora_binaries "${CMAKE_INSTALL_BINDIR}/jetsql")
+    endif()
+    foreach(binary ${kelvora_binaries})
+        install(CODE "
+            if(CMAKE_INSTALL_DO_STRIP)
+                execute_process(COMMAND \"${CMAKE_OBJCOPY}\" --remove-section=.comment
+                                \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${binary}\")
+            endif()")
+    endforeach()
+endif()
 install(FILES ${KELVORA_MDB} DESTINATION ${KELVORA_DATA_REL})
 # Installed straight into a prefix (~/.local), the shipped collection is the user's own file:
 # read-only, so that nothing edits it in place when no copy of the user's can be made. A staged
