@@ -75,6 +75,7 @@ launch "$prefix" HOME="$home"
 own=$home/.local/share/kelvora/kelvora.mdb
 expect_eq "$(reported cwd)" "$home/.local/share/kelvora" "the folder"
 expect_eq "$(reported writable)" yes "the copy is writable"
+expect_eq "$(stat -c %a "$own")" "$(printf '%o' $((0666 & ~0$(umask))))" "the copy's mode"
 expect_eq "$(reported args)" "--first two words" "the arguments"
 expect_eq "$(cksum < "$own")" "$shipped_bytes" "the copy's bytes"
 expect_eq "$(find "$home/.local/share/kelvora" -name '.kelvora.mdb.*' | wc -l)" 0 "leftover parts"
