@@ -102,6 +102,13 @@ for relative in "" "relative/data"; do
     expect_eq "$(reported cwd)" "$home/.local/share/kelvora" "the folder with '$relative'"
 done
 
+case="the reader's folder linked to the shipped one"
+mkdir -p "$scratch/linked"
+ln -s "$prefix/share/kelvora/shipped" "$scratch/linked/kelvora"
+launch "$prefix" HOME="$home" XDG_DATA_HOME="$scratch/linked"
+expect_eq "$(reported cwd)" "$prefix/share/kelvora/shipped" "the folder"
+grep -q "read-only" "$messages" || fail "no word of read-only: $(cat "$messages")"
+
 case="no home"
 launch "$prefix"
 expect_eq "$(reported cwd)" "$prefix/share/kelvora/shipped" "the folder"
