@@ -13,6 +13,8 @@ if [ "$what" = test ]; then
                clang libclang-rt-14-dev nodejs npm xvfb xauth xdotool openbox x11-xkb-utils
                x11-utils imagemagick wmctrl e2fsprogs desktop-file-utils appstream)
 fi
+# The accessibility test: a private session bus, the accessibility bus and its Python client.
+if [ "$what" = test ]; then packages+=(dbus-daemon at-spi2-core python3-pyatspi); fi
 
 missing=()
 for p in "${packages[@]}"; do
