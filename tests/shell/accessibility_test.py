@@ -21,6 +21,7 @@ import tempfile
 import time
 
 import pyatspi
+from gi.repository import GLib
 
 PUBLISHER = "www.morvandel.example"
 # Tables of the topic views in catalogue order, then the advanced search.
@@ -93,6 +94,9 @@ def fail(message):
 def wait_for(what, probe, seconds=10):
     end = time.monotonic() + seconds
     while True:
+        # Events from the program arrive through the main loop.
+        while GLib.MainContext.default().iteration(False):
+            pass
         value = probe()
         if value:
             return value
@@ -243,9 +247,16 @@ def check_browsing(window, mdb):
     if text.getText(0, -1) != ejaz[0]["pasokh"].replace("\r\n", "\n"):
         fail("the answer pane shown does not read topic 2's first answer")
 
+    # The same title line now reads the next record, and says so to a reader that listens.
+    renamed = []
+    listener = lambda event: renamed.append(event.source.name)
+    pyatspi.Registry.registerEventListener(listener, "object:property-change:accessible-name")
     press(one((n for n in children(window) if n.name == "سوال بعدي"), "next buttons"))
     wait_for(f"after pressing next the title line reads {shown_title(window)!r}",
              lambda: shown_title(window) == ejaz[1]["kholase"])
+    wait_for(f"no announcement of the new title, only of {renamed}",
+             lambda: ejaz[1]["kholase"] in renamed, 5)
+    pyatspi.Registry.deregisterEventListener(listener, "object:property-change:accessible-name")
 
 
 def main():
