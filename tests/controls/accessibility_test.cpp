@@ -111,8 +111,8 @@ void AccessibilityTest::controlsSayWhatTheyAreAndPressLikeThePointer_data() {
         << Kind::hotSpot << QAccessible::Button << QStringLiteral("بستن") << true;
     QTest::newRow("a hot spot over a web address is a link")
         << Kind::webLinkHotSpot << QAccessible::Link << QStringLiteral("بستن") << true;
-    QTest::newRow("a picture is a graphic") << Kind::picture << QAccessible::Graphic
-                                            << QStringLiteral("مرکز نور") << false;
+    QTest::newRow("a picture is a graphic")
+        << Kind::picture << QAccessible::Graphic << QStringLiteral("مرکز نور") << false;
     QTest::newRow("a panel is a pane")
         << Kind::panel << QAccessible::Pane << QStringLiteral("جستجوي پيشرفته") << false;
     QTest::newRow("a plain widget window is a window read by its title")
