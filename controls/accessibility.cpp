@@ -12,7 +12,18 @@ namespace controls {
 
 namespace {
 
+// Whether the pointer could click the control: it is shown and nothing lies over its centre
+// (the intro window's panels cover its menu and hot spots while they are open).
+bool reachable(QWidget* widget) {
+    if (!widget->isVisible()) return false;
+    QWidget* window = widget->window();
+    QWidget* top = window->childAt(widget->mapTo(window, widget->rect().center()));
+    return top == widget || widget->isAncestorOf(top);
+}
+
 // A label or hot spot: its role and its one action follow what the control does when clicked.
+// Press does nothing where a click could not reach, so that a reader cannot, say, open a second
+// panel over the first.
 class ClickableAccessible : public QAccessibleWidget {
 public:
     explicit ClickableAccessible(QWidget* widget) : QAccessibleWidget(widget) {}
@@ -42,6 +53,7 @@ public:
 
     void doAction(const QString& action) override {
         if (action != pressAction() || role() == QAccessible::StaticText) return;
+        if (!reachable(widget())) return;
         // What the pointer does: a click on a label, a left-button press on a hot spot.
         if (auto* label = qobject_cast<Label*>(widget()))
             Q_EMIT label->clicked();

@@ -19,35 +19,41 @@ enum class Kind {
     idleLabel,
     webLinkLabel,
     renamedLabel,
+    coveredLabel,
     dataTitle,
     hotSpot,
     webLinkHotSpot,
+    hiddenHotSpot,
     picture,
     panel,
     window
 };
 
-// Builds the control of `kind` in `window` (or the window itself) and counts in `presses` what
+// Builds the control of `kind` in `window` (or the window itself) and counts in `heard` what
 // its owner would hear from the pointer: a label's click, a hot spot's left-button press.
-QWidget* build(Kind kind, QWidget& window, int& presses) {
-    const auto countClicks = [&presses](controls::Label* label) {
-        QObject::connect(label, &controls::Label::clicked, [&presses] { ++presses; });
+QWidget* build(Kind kind, QWidget& window, int& heard) {
+    const auto countClicks = [&heard](controls::Label* label) {
+        QObject::connect(label, &controls::Label::clicked, [&heard] { ++heard; });
     };
-    const auto countPresses = [&presses](controls::HotSpot* spot) {
-        QObject::connect(spot, &controls::HotSpot::pressed, [&presses](Qt::MouseButton button) {
-            if (button == Qt::LeftButton) ++presses;
+    const auto countPresses = [&heard](controls::HotSpot* spot) {
+        QObject::connect(spot, &controls::HotSpot::pressed, [&heard](Qt::MouseButton button) {
+            if (button == Qt::LeftButton) ++heard;
         });
     };
     switch (kind) {
         case Kind::clickedLabel:
         case Kind::idleLabel:
         case Kind::webLinkLabel:
-        case Kind::renamedLabel: {
+        case Kind::renamedLabel:
+        case Kind::coveredLabel: {
             auto* label = new controls::Label(&window);
+            label->place(QRect(10, 10, 80, 18));
             label->setText(QStringLiteral("معرفي کتاب"));
             if (kind != Kind::idleLabel) countClicks(label);
             label->setWebLink(kind == Kind::webLinkLabel);
             if (kind == Kind::renamedLabel) label->setAccessibleName(QStringLiteral("ورود"));
+            if (kind == Kind::coveredLabel)
+                (new controls::Panel(&window))->setGeometry(0, 0, 100, 100);
             return label;
         }
         case Kind::dataTitle: {
@@ -56,10 +62,13 @@ QWidget* build(Kind kind, QWidget& window, int& presses) {
             return title;
         }
         case Kind::hotSpot:
-        case Kind::webLinkHotSpot: {
+        case Kind::webLinkHotSpot:
+        case Kind::hiddenHotSpot: {
             auto* spot = new controls::HotSpot(&window);
+            spot->setGeometry(10, 10, 17, 17);
             spot->setAccessibleName(QStringLiteral("بستن"));
             spot->setWebLink(kind == Kind::webLinkHotSpot);
+            spot->setVisible(kind != Kind::hiddenHotSpot);
             countPresses(spot);
             return spot;
         }
@@ -96,27 +105,33 @@ void AccessibilityTest::controlsSayWhatTheyAreAndPressLikeThePointer_data() {
     QTest::addColumn<QAccessible::Role>("role");
     QTest::addColumn<QString>("name");
     QTest::addColumn<bool>("pressable");
+    QTest::addColumn<int>("presses");
     const QString caption = QStringLiteral("معرفي کتاب");
     QTest::newRow("a label with a click handler is a button read by its caption")
-        << Kind::clickedLabel << QAccessible::Button << caption << true;
+        << Kind::clickedLabel << QAccessible::Button << caption << true << 1;
     QTest::newRow("a label nothing clicks is static text")
-        << Kind::idleLabel << QAccessible::StaticText << caption << false;
+        << Kind::idleLabel << QAccessible::StaticText << caption << false << 0;
     QTest::newRow("a label that opens a web address is a link")
-        << Kind::webLinkLabel << QAccessible::Link << caption << true;
+        << Kind::webLinkLabel << QAccessible::Link << caption << true << 1;
     QTest::newRow("an accessible name wins over the caption")
-        << Kind::renamedLabel << QAccessible::Button << QStringLiteral("ورود") << true;
+        << Kind::renamedLabel << QAccessible::Button << QStringLiteral("ورود") << true << 1;
     QTest::newRow("a data-bound title reads the field's value")
-        << Kind::dataTitle << QAccessible::StaticText << QStringLiteral("معجزه چيست؟") << false;
+        << Kind::dataTitle << QAccessible::StaticText << QStringLiteral("معجزه چيست؟") << false
+        << 0;
     QTest::newRow("a hot spot is a button named by what it does")
-        << Kind::hotSpot << QAccessible::Button << QStringLiteral("بستن") << true;
+        << Kind::hotSpot << QAccessible::Button << QStringLiteral("بستن") << true << 1;
     QTest::newRow("a hot spot over a web address is a link")
-        << Kind::webLinkHotSpot << QAccessible::Link << QStringLiteral("بستن") << true;
+        << Kind::webLinkHotSpot << QAccessible::Link << QStringLiteral("بستن") << true << 1;
+    QTest::newRow("a hidden hot spot presses nothing")
+        << Kind::hiddenHotSpot << QAccessible::Button << QStringLiteral("بستن") << true << 0;
+    QTest::newRow("a covered label presses nothing")
+        << Kind::coveredLabel << QAccessible::Button << caption << true << 0;
     QTest::newRow("a picture is a graphic")
-        << Kind::picture << QAccessible::Graphic << QStringLiteral("مرکز نور") << false;
+        << Kind::picture << QAccessible::Graphic << QStringLiteral("مرکز نور") << false << 0;
     QTest::newRow("a panel is a pane")
-        << Kind::panel << QAccessible::Pane << QStringLiteral("جستجوي پيشرفته") << false;
+        << Kind::panel << QAccessible::Pane << QStringLiteral("جستجوي پيشرفته") << false << 0;
     QTest::newRow("a plain widget window is a window read by its title")
-        << Kind::window << QAccessible::Window << QStringLiteral("Morvandel") << false;
+        << Kind::window << QAccessible::Window << QStringLiteral("Morvandel") << false << 0;
 }
 
 void AccessibilityTest::controlsSayWhatTheyAreAndPressLikeThePointer() {
@@ -124,9 +139,13 @@ void AccessibilityTest::controlsSayWhatTheyAreAndPressLikeThePointer() {
     QFETCH(QAccessible::Role, role);
     QFETCH(QString, name);
     QFETCH(bool, pressable);
+    QFETCH(int, presses);
     QWidget window;
-    int presses = 0;
-    QWidget* control = build(kind, window, presses);
+    window.resize(200, 100);
+    int heard = 0;
+    QWidget* control = build(kind, window, heard);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
     QAccessibleInterface* face = QAccessible::queryAccessibleInterface(control);
     QVERIFY(face != nullptr);
     QCOMPARE(face->role(), role);
@@ -139,9 +158,9 @@ void AccessibilityTest::controlsSayWhatTheyAreAndPressLikeThePointer() {
     const QStringList expected =
         pressable ? QStringList{QAccessibleActionInterface::pressAction()} : QStringList{};
     QCOMPARE(actions->actionNames(), expected);
-    // Press does what a click does, once; on what cannot be pressed it does nothing.
+    // Press does what a click does, once, where a click could reach.
     actions->doAction(QAccessibleActionInterface::pressAction());
-    QCOMPARE(presses, pressable ? 1 : 0);
+    QCOMPARE(heard, presses);
 }
 
 QTEST_MAIN(AccessibilityTest)

@@ -199,15 +199,25 @@ def check_intro(intro):
 
 
 def check_panels(intro):
-    for menu, panel_name in (("معرفي کتاب", "معرفي کتاب"), ("مراکز پاسخگو", "مراکز پاسخگو")):
-        panel = one((n for n in walk(intro) if n.getRoleName() == "panel" and n.name == panel_name),
-                    f"panels named {panel_name}")
-        press(one((n for n in walk(intro) if n.getRoleName() == "push button" and n.name == menu),
-                  f"menu labels named {menu}"))
-        wait_for(f"pressing {menu} did not show its panel", lambda: has(panel, pyatspi.STATE_SHOWING))
-        press(one((n for n in children(panel) if n.name == "خروج"), "exit buttons in the panel"))
-        wait_for(f"the exit button did not hide {panel_name}",
-                 lambda: not has(panel, pyatspi.STATE_SHOWING))
+    def panel(name):
+        return one((n for n in children(intro) if n.getRoleName() == "panel" and n.name == name),
+                   f"panels named {name}")
+
+    def menu(name):
+        return one((n for n in children(intro) if n.getRoleName() == "push button" and n.name == name),
+                   f"menu labels named {name}")
+
+    # Each menu label opens its panel; the other menu label lies under it and, pressed through the
+    # reader, does nothing; the exit button closes the panel.
+    for name, other in (("معرفي کتاب", "مراکز پاسخگو"), ("مراکز پاسخگو", "معرفي کتاب")):
+        shown = panel(name)
+        press(menu(name))
+        wait_for(f"pressing {name} did not show its panel", lambda: has(shown, pyatspi.STATE_SHOWING))
+        press(menu(other))
+        press(one((n for n in children(shown) if n.name == "خروج"), "exit buttons in the panel"))
+        wait_for(f"the exit button did not hide {name}", lambda: not has(shown, pyatspi.STATE_SHOWING))
+        if has(panel(other), pyatspi.STATE_SHOWING):
+            fail(f"{other}, pressed under the open panel {name}, opened its panel too")
 
 
 def shown_title(window):
