@@ -109,12 +109,12 @@ def children(node):
     return [c for c in (node.getChildAtIndex(i) for i in range(node.childCount)) if c is not None]
 
 
-def walk(node, into_opaque=False):
+def walk(node):
     """Every node below `node`, depth first, not entering Qt's panes and grids."""
     for child in children(node):
         yield child
-        if into_opaque or child.getRoleName() not in OPAQUE_ROLES:
-            yield from walk(child, into_opaque)
+        if child.getRoleName() not in OPAQUE_ROLES:
+            yield from walk(child)
 
 
 def has(node, state):
@@ -227,8 +227,8 @@ def shown_title(window):
 
 
 def check_browsing(window, mdb):
-    first = {table: records(mdb, table) for table in VIEW_TABLES}
-    titles = collections.Counter(("label", rows[0]["kholase"]) for rows in first.values())
+    stored = {table: records(mdb, table) for table in VIEW_TABLES}
+    titles = collections.Counter(("label", rows[0]["kholase"]) for rows in stored.values())
     check_controls(window, collections.Counter(BROWSING_CONTROLS) + titles, "browsing window")
     for node in walk(window):
         if has(node, pyatspi.STATE_FOCUSABLE) != (node.getRoleName() in FOCUSABLE_ROLES):
@@ -236,13 +236,13 @@ def check_browsing(window, mdb):
                  f"{has(node, pyatspi.STATE_FOCUSABLE)}")
 
     # Topic 1 is shown; its title line reads the first record.
-    if shown_title(window) != first["kolliyat"][0]["kholase"]:
+    if shown_title(window) != stored["kolliyat"][0]["kholase"]:
         fail(f"the title line reads {shown_title(window)!r} in topic 1")
     grid_before = one(showing(n for n in children(window) if n.getRoleName() == "table"),
                       "titles grids shown")
     topic2 = one((n for n in children(window) if n.name == TOPIC_LABELS[1]), "topic 2 labels")
     press(topic2)
-    ejaz = first["ejaz"]
+    ejaz = stored["ejaz"]
     wait_for(f"after pressing topic 2 the title line reads {shown_title(window)!r}",
              lambda: shown_title(window) == ejaz[0]["kholase"])
     grid = one(showing(n for n in children(window) if n.getRoleName() == "table"),
