@@ -16,7 +16,7 @@ void Tmain::nameControls() {
 
     Shape1->setAccessibleName(QString::fromLatin1(kPublisherAddress));
     Shape1->setWebLink(true);
-    Shape4->setAccessibleName(QStringLiteral("Morvandel"));
+    Shape4->setAccessibleName(QStringLiteral("وبگاه Morvandel"));
     Shape4->setWebLink(true);
     Shape2->setAccessibleName(QStringLiteral("بستن"));
     Shape3->setAccessibleName(QStringLiteral("کوچک کردن"));

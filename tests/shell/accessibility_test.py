@@ -64,7 +64,7 @@ BROWSING_CONTROLS = {
     ("push button", "جستجو"): 1,
     ("push button", "لغو"): 1,
     ("link", PUBLISHER): 1,
-    ("link", "Morvandel"): 1,
+    ("link", "وبگاه Morvandel"): 1,  # the publisher's emblem
     ("label", "موضوع"): 1,
     ("label", "تعداد رکورد هاي يافت شده"): 1,
     ("label", ""): 1,  # the record count, empty until the first filter
