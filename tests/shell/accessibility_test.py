@@ -3,10 +3,11 @@
 
 Walks the tree of the intro window and of the browsing window: every control a reader can act
 on or read has its name and role, buttons and links carry a Press action, and none of this adds
-a focus stop. Then drives the program through those actions alone: the panels open and close,
-the entry label shows the browsing window, a topic label switches the topic, a step button moves
-the record, and the close hot spot ends the program. The expected titles are read from the file
-with mdb-export, an independent reader.
+a focus stop. Then drives the program through those actions alone: the panels open and close (and
+a menu label under an open panel does nothing), the entry label shows the browsing window, a topic
+label switches the topic, a step button moves the record and the new title is announced, and the
+close hot spot ends the program. The expected titles are read from the file with mdb-export, an
+independent reader.
 
 Usage (inside dbus-run-session and tests/support/with_xvfb.sh): accessibility_test.py PROGRAM MDB
 """
