@@ -2,7 +2,6 @@
 // can be pressed, and that a press does what the pointer does. The whole program over the real
 // accessibility bus, with the announcement of a new caption, is tests/shell/accessibility_test.py.
 #include <QAccessible>
-#include <QSignalSpy>
 #include <QTest>
 
 #include "controls/accessibility.h"
