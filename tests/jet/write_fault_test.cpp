@@ -231,6 +231,7 @@ public:
     int sync(int d) override { return m_real->sync(d); }
     int truncate(int, std::uint64_t) override { return EROFS; }
     int size(int d, std::uint64_t& s) override { return m_real->size(d, s); }
+    int status(int d, FileStatus& s) override { return m_real->status(d, s); }
     int remove(const std::filesystem::path&) override { return EROFS; }
     int exists(const std::filesystem::path& p) override { return m_real->exists(p); }
     int syncFolder(const std::filesystem::path&) override { return 0; }

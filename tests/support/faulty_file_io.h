@@ -56,6 +56,9 @@ public:
     int size(int descriptor, std::uint64_t& size) override {
         return m_real->size(descriptor, size);
     }
+    int status(int descriptor, FileStatus& status) override {
+        return m_real->status(descriptor, status);
+    }
     int remove(const std::filesystem::path& path) override {
         return passOrStrike([&] { return m_real->remove(path); });
     }
