@@ -8,10 +8,16 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <fstream>
 #include <functional>
+#include <iostream>
+#include <map>
+#include <optional>
 #include <random>
+#include <set>
 
 #include "faulty_file_io.h"
+#include "write/journal.h"
 #include "write_test_support.h"
 
 namespace {
@@ -307,6 +313,255 @@ TEST(HotJournal, TornJournalIsIgnoredAndRemoved) {
     EXPECT_EQ(readFileBytes(file), original);
     EXPECT_FALSE(std::filesystem::exists(file.string() + "-journal"));
 }
+
+// ---- power loss and faults anywhere: the file is compared byte for byte with the file before
+// the write and with the file a clean write leaves.
+
+std::filesystem::path journalOf(const std::filesystem::path& file) {
+    return std::filesystem::path(std::filesystem::weakly_canonical(file).string() + "-journal");
+}
+
+void writeFileBytes(const std::filesystem::path& path, const std::vector<std::uint8_t>& bytes) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(bytes.data()),
+              static_cast<std::streamsize>(bytes.size()));
+}
+
+// A database file and its journal as they lie on disk, to be put back for the next try.
+struct DiskState {
+    std::vector<std::uint8_t> file;
+    std::optional<std::vector<std::uint8_t>> journal;
+
+    static DiskState take(const std::filesystem::path& file) {
+        DiskState state{readFileBytes(file), std::nullopt};
+        if (std::filesystem::exists(journalOf(file))) state.journal = readFileBytes(journalOf(file));
+        return state;
+    }
+    void restore(const std::filesystem::path& path) const {
+        writeFileBytes(path, file);
+        std::filesystem::remove(journalOf(path));
+        if (journal) writeFileBytes(journalOf(path), *journal);
+    }
+};
+
+enum class Outcome { before, after, refused, torn };
+
+const char* outcomeName(Outcome outcome) {
+    switch (outcome) {
+        case Outcome::before: return "old";
+        case Outcome::after: return "new";
+        case Outcome::refused: return "refused";
+        case Outcome::torn: return "torn";
+    }
+    return "?";
+}
+
+// Opens the file as the next run of the program would (read-write; real calls, less the
+// flushes, which only cost time here), and says whether it now holds, byte for byte, the file
+// before the write or after it.
+Outcome settle(const std::filesystem::path& file, const std::vector<std::uint8_t>& before,
+               const std::vector<std::uint8_t>& after) {
+    {
+        auto database = Database::open(file, Database::Mode::readWrite,
+                                       std::make_shared<FaultyFileIo>(FaultyFileIo::Fault::none, 0));
+        if (!database.ok()) return Outcome::refused;
+    }
+    const std::vector<std::uint8_t> bytes = readFileBytes(file);
+    if (bytes == before) return Outcome::before;
+    if (bytes == after) return Outcome::after;
+    return Outcome::torn;
+}
+
+struct Tally {
+    std::map<Outcome, int> counts;
+    void add(Outcome outcome) { ++counts[outcome]; }
+    std::string text() const {
+        std::string out;
+        for (const auto& [outcome, count] : counts)
+            out += std::string(out.empty() ? "" : ", ") + outcomeName(outcome) + " " +
+                   std::to_string(count);
+        return out;
+    }
+};
+
+class DiskCases : public ::testing::TestWithParam<FaultCase> {
+protected:
+    void SetUp() override {
+        base = folder.file("base.mdb");
+        file = folder.file("data.mdb");
+        ASSERT_TRUE(createDatabase(base, baseSpec()).ok());
+        before = readFileBytes(base);
+        fresh();
+        auto database = Database::open(file, Database::Mode::readWrite);
+        ASSERT_TRUE(database.ok());
+        ASSERT_TRUE(GetParam().write(**database).ok());
+        database->reset();
+        after = readFileBytes(file);
+        ASSERT_NE(after, before);
+    }
+    void fresh() {
+        std::filesystem::copy_file(base, file, std::filesystem::copy_options::overwrite_existing);
+        std::filesystem::remove(journalOf(file));
+    }
+    Status writeThrough(std::shared_ptr<FileIo> io) {
+        auto database = Database::open(file, Database::Mode::readWrite, std::move(io));
+        if (!database.ok()) return database.status();
+        return GetParam().write(**database);
+    }
+
+    ScratchFolder folder;
+    std::filesystem::path base;
+    std::filesystem::path file;
+    std::vector<std::uint8_t> before;
+    std::vector<std::uint8_t> after;
+};
+
+class PowerLoss : public DiskCases {};
+
+// Every changing call of the write is in turn the last before the power goes; the disk comes back
+// with only what was flushed, with everything, and in sampled states in between (unflushed
+// writes kept or lost sector by sector). The next open must find the old or the new file, and
+// the new one whenever the cut came after the commit point. For one sampled state per cut, the
+// recovery itself is cut at each of its changing calls, with its own power loss; the open after
+// that must end where an uninterrupted recovery ends.
+TEST_P(PowerLoss, EveryStateTheDiskMayComeBackInOpensOldOrNew) {
+    constexpr unsigned kStatesPerCut = 6;
+    fresh();
+    auto clean = std::make_shared<PowerLossFileIo>(0);
+    ASSERT_TRUE(writeThrough(clean).ok());
+    ASSERT_EQ(readFileBytes(file), after);
+    const auto& calls = clean->calls();
+    // The commit point: the flush that makes the journal's invalidation durable.
+    int commit = 0;
+    for (std::size_t i = 0; i < calls.size(); ++i)
+        if (calls[i].kind == PowerLossFileIo::Call::Kind::sync &&
+            calls[i].path.ends_with("-journal"))
+            commit = static_cast<int>(i) + 1;
+    ASSERT_GT(commit, 0);
+
+    Tally first;
+    Tally second;
+    int cuts = 0;
+    for (int n = 1; n <= static_cast<int>(calls.size()); ++n) {
+        for (unsigned k = 0; k < kStatesPerCut; ++k) {
+            SCOPED_TRACE("power lost at changing call " + std::to_string(n) + " of " +
+                         std::to_string(calls.size()) + ", disk state " + std::to_string(k));
+            fresh();
+            auto io = std::make_shared<PowerLossFileIo>(n);
+            writeThrough(io);
+            ASSERT_TRUE(io->cut());
+            io->powerLoss(k < 2 ? k : 2 + 100 * static_cast<unsigned>(n) + k);
+            const DiskState lost = DiskState::take(file);
+
+            // The recovery, uninterrupted.
+            auto recovery = std::make_shared<PowerLossFileIo>(0);
+            const Outcome expected = [&] {
+                auto database = Database::open(file, Database::Mode::readWrite, recovery);
+                if (!database.ok()) return Outcome::refused;
+                database->reset();
+                return settle(file, before, after);
+            }();
+            first.add(expected);
+            EXPECT_TRUE(expected == Outcome::before || expected == Outcome::after)
+                << outcomeName(expected);
+            if (n > commit) EXPECT_EQ(expected, Outcome::after) << "cut after the commit point";
+            if (k != 2) continue;
+            // The recovery, cut in its turn.
+            const int recoveryCalls = static_cast<int>(recovery->calls().size());
+            for (int m = 1; m <= recoveryCalls; ++m) {
+                for (unsigned k2 : {0u, 1u, 7u}) {
+                    SCOPED_TRACE("and again at recovery call " + std::to_string(m) + ", state " +
+                                 std::to_string(k2));
+                    lost.restore(file);
+                    auto again = std::make_shared<PowerLossFileIo>(m);
+                    Database::open(file, Database::Mode::readWrite, again);
+                    ASSERT_TRUE(again->cut());
+                    again->powerLoss(k2 < 2 ? k2 : k2 + 1000 * static_cast<unsigned>(m));
+                    const Outcome outcome = settle(file, before, after);
+                    second.add(outcome);
+                    EXPECT_EQ(outcome, expected) << outcomeName(outcome);
+                }
+            }
+        }
+        ++cuts;
+    }
+    RecordProperty("cut_points", cuts);
+    RecordProperty("power_loss_states", first.text());
+    RecordProperty("second_crash_states", second.text());
+    std::cout << GetParam().name << ": " << cuts << " cut points; power-loss states: "
+              << first.text() << "; second crash in recovery: " << second.text() << "\n";
+    EXPECT_GT(first.counts[Outcome::before], 0);
+    EXPECT_GT(first.counts[Outcome::after], 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, PowerLoss, ::testing::ValuesIn(faultCases()),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+class Faults : public DiskCases {};
+
+// Every call the open and the write make (reads, sizes, locks and looks included) fails in turn:
+// a failure is reported and leaves the old file, success means the new one.
+TEST_P(Faults, AnyCallThatFailsLeavesTheOldFileOrReportsSuccess) {
+    fresh();
+    auto counting = std::make_shared<FaultyFileIo>(FaultyFileIo::Fault::failAny, std::set<int>{});
+    ASSERT_TRUE(writeThrough(counting).ok());
+    const int calls = counting->calls();
+    Tally tally;
+    for (int n = 1; n <= calls; ++n) {
+        SCOPED_TRACE("call " + std::to_string(n) + " of " + std::to_string(calls) + " fails");
+        fresh();
+        auto io = std::make_shared<FaultyFileIo>(FaultyFileIo::Fault::failAny, n);
+        const Status status = writeThrough(io);
+        ASSERT_TRUE(io->fired());
+        const Outcome outcome = settle(file, before, after);
+        tally.add(outcome);
+        EXPECT_EQ(outcome, status.ok() ? Outcome::after : Outcome::before)
+            << outcomeName(outcome) << ": " << status.message();
+    }
+    std::cout << GetParam().name << ": " << calls << " failing calls: " << tally.text() << "\n";
+}
+
+// Two changing calls fail, the second while the first failure is being put right: the message
+// must say truly where the file stands.
+TEST_P(Faults, ASecondFailureDuringTheRollbackLosesNothing) {
+    fresh();
+    auto counting = std::make_shared<FaultyFileIo>(FaultyFileIo::Fault::none, 0);
+    ASSERT_TRUE(writeThrough(counting).ok());
+    const int calls = counting->calls();
+    Tally tally;
+    int undoneLater = 0;
+    for (int n = 1; n <= calls; ++n) {
+        for (int m = n + 1; m <= calls + 8; ++m) {
+            SCOPED_TRACE("changing calls " + std::to_string(n) + " and " + std::to_string(m) +
+                         " fail");
+            fresh();
+            auto io = std::make_shared<FaultyFileIo>(FaultyFileIo::Fault::fail,
+                                                     std::set<int>{n, m});
+            const Status status = writeThrough(io);
+            const std::string& message = status.message();
+            const bool eitherWay = message.find("may still undo") != std::string::npos;
+            if (message.find("will be undone") != std::string::npos) {
+                ++undoneLater;
+                ASSERT_TRUE(std::filesystem::exists(journalOf(file)));
+                EXPECT_TRUE(JournalImage::decode(readFileBytes(journalOf(file))).has_value())
+                    << "the journal that is to undo the change is valid";
+            }
+            const Outcome outcome = settle(file, before, after);
+            tally.add(outcome);
+            if (eitherWay)
+                EXPECT_NE(outcome, Outcome::torn) << message;
+            else
+                EXPECT_EQ(outcome, status.ok() ? Outcome::after : Outcome::before)
+                    << outcomeName(outcome) << ": " << message;
+        }
+    }
+    std::cout << GetParam().name << ": double faults: " << tally.text() << "; " << undoneLater
+              << " left for the next open\n";
+    EXPECT_GT(undoneLater, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, Faults, ::testing::ValuesIn(faultCases()),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // ---- real processes
 

@@ -180,7 +180,11 @@ Status Transaction::commit() {
     }
     Status status = writePages();
     if (status.ok()) status = finishJournal();
-    if (status.ok()) return m_file.refreshSize();
+    if (status.ok()) {
+        // The change is made: a size that cannot be read now is read again at the next lock.
+        m_file.refreshSize();
+        return {};
+    }
     return rollBack(image, status);
 }
 
