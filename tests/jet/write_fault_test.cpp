@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -562,6 +563,236 @@ TEST_P(Faults, ASecondFailureDuringTheRollbackLosesNothing) {
 
 INSTANTIATE_TEST_SUITE_P(Cases, Faults, ::testing::ValuesIn(faultCases()),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// ---- whose journal
+
+// Kills a write of the first record's answer at its `call`-th changing call (FaultyFileIo's
+// count: 1 creates the journal, 2 writes it, 3 and 4 flush it and its folder, 5 on write the
+// database). The default, 6, leaves a valid journal and a half-written file.
+void crashMidWrite(const std::filesystem::path& file, int call = 6) {
+    auto io = std::make_shared<FaultyFileIo>(FaultyFileIo::Fault::crash, call);
+    auto database = Database::open(file, Database::Mode::readWrite, io);
+    ASSERT_TRUE(database.ok()) << database.status().message();
+    faultCases()[0].write(**database);
+    ASSERT_TRUE(io->crashed());
+    ASSERT_TRUE(std::filesystem::exists(journalOf(file)));
+}
+
+DatabaseSpec otherSpec() {
+    DatabaseSpec spec;
+    spec.tables.push_back(collectionTable(
+        u"ejaz", {record(u"دیگر", persian(12, 4), persian(700, 9)),
+                  record(u"سوم", persian(30, 2), persian(2000, 8), std::u16string())}));
+    return spec;
+}
+
+struct ForeignCase {
+    const char* name;
+    // Leaves a hot journal beside `file` that was not written for the bytes now there.
+    std::function<void(const std::filesystem::path& base, const std::filesystem::path& file)>
+        arrange;
+    bool applies;  // false: refused; true: the journal fits (nothing to undo) and goes
+};
+
+TEST(ForeignJournal, IsNeverAppliedAndTheMessageSaysWhatToDo) {
+    const std::vector<ForeignCase> cases = {
+        {"backup restored over a file whose write was cut short",
+         [](const auto& base, const auto& file) {
+             Editor(file, u"ejaz").remove(kSecond);  // the file moves on from the backup
+             crashMidWrite(file);
+             std::filesystem::copy_file(base, file,
+                                        std::filesystem::copy_options::overwrite_existing);
+         },
+         false},
+        {"journal copied beside another database",
+         [](const auto&, const auto& file) {
+             const auto elsewhere = file.parent_path() / "elsewhere.mdb";
+             std::filesystem::copy_file(file, elsewhere);
+             crashMidWrite(elsewhere);
+             ASSERT_TRUE(createDatabase(file, otherSpec()).ok());
+             std::filesystem::rename(journalOf(elsewhere), journalOf(file));
+         },
+         false},
+        {"file grown past the end the change would give it",
+         [](const auto&, const auto& file) {
+             crashMidWrite(file);
+             std::vector<std::uint8_t> bytes = readFileBytes(file);
+             bytes.resize(bytes.size() + 64 * 4096, 0);
+             writeFileBytes(file, bytes);
+         },
+         false},
+        {"fresh copy as the file was before the change",
+         [](const auto& base, const auto& file) {
+             crashMidWrite(file);
+             std::filesystem::copy_file(base, file,
+                                        std::filesystem::copy_options::overwrite_existing);
+         },
+         true},
+    };
+    for (const ForeignCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScratchFolder folder;
+        const auto base = folder.file("base.mdb");
+        const auto file = folder.file("data.mdb");
+        ASSERT_TRUE(createDatabase(base, baseSpec()).ok());
+        std::filesystem::copy_file(base, file);
+        c.arrange(base, file);
+        ASSERT_TRUE(std::filesystem::exists(journalOf(file)));
+        const DiskState found = DiskState::take(file);
+
+        for (const auto mode : {Database::Mode::readWrite, Database::Mode::readOnly}) {
+            auto database = Database::open(file, mode);
+            if (c.applies) {
+                ASSERT_TRUE(database.ok()) << database.status().message();
+                EXPECT_EQ(readFileBytes(file), found.file);
+                break;
+            }
+            ASSERT_FALSE(database.ok());
+            const std::string& message = database.status().message();
+            EXPECT_EQ(database.status().code(), StatusCode::ioError);
+            for (const std::string& part :
+                 {journalOf(file).string(), file.string(), std::string("was not written for"),
+                  std::string("neither file was changed"), std::string("move")})
+                EXPECT_NE(message.find(part), std::string::npos) << part << " in: " << message;
+            EXPECT_EQ(readFileBytes(file), found.file) << "the file is left as it was";
+            EXPECT_EQ(readFileBytes(journalOf(file)), *found.journal) << "and so is the journal";
+            if (mode == Database::Mode::readWrite) std::cout << c.name << ":\n  " << message << "\n";
+        }
+        if (c.applies) {
+            EXPECT_FALSE(std::filesystem::exists(journalOf(file)));
+            continue;
+        }
+        // Doing what the message says opens the file as it is.
+        std::filesystem::rename(journalOf(file), folder.file("set-aside"));
+        auto database = Database::open(file, Database::Mode::readWrite);
+        ASSERT_TRUE(database.ok()) << database.status().message();
+        EXPECT_EQ(readFileBytes(file), found.file);
+    }
+}
+
+TEST(LeftoverJournal, WithNothingToUndoNeverBlocksAnOpenNotEvenOnReadOnlyMedia) {
+    struct Case {
+        const char* name;
+        std::function<void(const std::filesystem::path& file)> leave;
+    };
+    const std::vector<Case> cases = {
+        {"empty", [](const auto& file) { writeFileBytes(journalOf(file), {}); }},
+        {"written and flushed, no page changed yet", [](const auto& file) { crashMidWrite(file, 4); }},
+        {"invalidated",
+         [](const auto& file) {
+             crashMidWrite(file, 4);
+             std::vector<std::uint8_t> journal = readFileBytes(journalOf(file));
+             std::fill_n(journal.begin(), kJournalMagicSize, 0);
+             writeFileBytes(journalOf(file), journal);
+         }},
+        {"torn while it was written",
+         [](const auto& file) {
+             crashMidWrite(file, 4);
+             std::vector<std::uint8_t> journal = readFileBytes(journalOf(file));
+             journal.resize(journal.size() / 2);
+             writeFileBytes(journalOf(file), journal);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScratchFolder folder;
+        const auto file = folder.file("data.mdb");
+        ASSERT_TRUE(createDatabase(file, baseSpec()).ok());
+        const auto original = readFileBytes(file);
+        c.leave(file);
+        ASSERT_TRUE(std::filesystem::exists(journalOf(file)));
+        {
+            auto reader =
+                Database::open(file, Database::Mode::readOnly, std::make_shared<ReadOnlyMedia>());
+            ASSERT_TRUE(reader.ok()) << reader.status().message();
+            auto rows = (*reader)->openByName(u"ejaz");
+            ASSERT_TRUE(rows.ok()) << rows.status().message();
+            EXPECT_EQ(rows->rowCount(), tableRows("ejaz").size());
+        }
+        EXPECT_EQ(readFileBytes(file), original);
+        // A writer clears it away and writes.
+        Editor editor(file, u"ejaz");
+        EXPECT_FALSE(std::filesystem::exists(journalOf(file)));
+        const Status status = editor.update(kFirst, {{1, Value(persian(20, 3))}});
+        EXPECT_TRUE(status.ok()) << status.message();
+    }
+}
+
+TEST(JournalFile, TakesTheDatabasePermissionsAndIsNeverALink) {
+    ScratchFolder folder;
+    const auto file = folder.file("data.mdb");
+    ASSERT_TRUE(createDatabase(file, baseSpec()).ok());
+    const auto original = readFileBytes(file);
+    // The umask would take the group's write bit; the journal keeps it all the same.
+    std::filesystem::permissions(file, std::filesystem::perms(0660));
+    const mode_t oldMask = ::umask(022);
+    crashMidWrite(file, 5);
+    ::umask(oldMask);
+    EXPECT_EQ(std::filesystem::status(journalOf(file)).permissions(),
+              std::filesystem::perms(0660));
+    ASSERT_TRUE(Database::open(file, Database::Mode::readWrite).ok());
+    ASSERT_EQ(readFileBytes(file), original);
+
+    // A link planted where the journal goes is neither followed nor removed, and a write
+    // refuses to start rather than write through it.
+    const auto victim = folder.file("victim");
+    writeFileBytes(victim, {1, 2, 3});
+    std::filesystem::create_symlink(victim, journalOf(file));
+    Editor editor(file, u"ejaz");
+    const Status status = editor.update(kFirst, {{1, Value(persian(20, 3))}});
+    EXPECT_EQ(status.code(), StatusCode::ioError) << status.message();
+    EXPECT_NE(status.message().find("-journal"), std::string::npos) << status.message();
+    EXPECT_EQ(readFileBytes(victim), (std::vector<std::uint8_t>{1, 2, 3}));
+    EXPECT_TRUE(std::filesystem::is_symlink(journalOf(file)));
+    EXPECT_EQ(readFileBytes(file), original);
+}
+
+TEST(JournalName, IsTheSameThroughEveryPathToTheFile) {
+    ScratchFolder folder;
+    const auto real = folder.file("data.mdb");
+    ASSERT_TRUE(createDatabase(real, baseSpec()).ok());
+    const auto original = readFileBytes(real);
+    std::filesystem::create_symlink(real, folder.file("link.mdb"));
+    std::filesystem::create_directory_symlink(folder.path(), folder.file("folder-link"));
+    const std::vector<std::filesystem::path> paths = {
+        real, folder.file("link.mdb"), folder.file("folder-link") / "data.mdb",
+        folder.file("folder-link") / "link.mdb"};
+    for (const auto& writer : paths) {
+        for (const auto& reader : paths) {
+            SCOPED_TRACE("written through " + writer.string() + ", opened through " +
+                         reader.string());
+            crashMidWrite(writer);
+            EXPECT_TRUE(std::filesystem::exists(real.string() + "-journal"));
+            auto database = Database::open(reader, Database::Mode::readOnly);
+            ASSERT_TRUE(database.ok()) << database.status().message();
+            EXPECT_EQ(readFileBytes(real), original) << "rolled back";
+            EXPECT_FALSE(std::filesystem::exists(real.string() + "-journal"));
+        }
+    }
+    // A second name the engine cannot see from the first (a hard link) would hide a journal: a
+    // file with one is not written.
+    std::filesystem::create_hard_link(real, folder.file("hard.mdb"));
+    Editor editor(real, u"ejaz");
+    const Status status = editor.update(kFirst, {{1, Value(persian(20, 3))}});
+    EXPECT_EQ(status.code(), StatusCode::readOnly) << status.message();
+    EXPECT_NE(status.message().find("hard link"), std::string::npos) << status.message();
+    EXPECT_EQ(readFileBytes(real), original);
+    EXPECT_FALSE(std::filesystem::exists(real.string() + "-journal"));
+}
+
+TEST(NewFile, LeavesNoJournalOfTheFileItReplaces) {
+    ScratchFolder folder;
+    const auto file = folder.file("data.mdb");
+    ASSERT_TRUE(createDatabase(file, baseSpec()).ok());
+    crashMidWrite(file);
+    ASSERT_TRUE(createDatabase(file, otherSpec()).ok());
+    EXPECT_FALSE(std::filesystem::exists(journalOf(file)));
+    const auto built = readFileBytes(file);
+    auto database = Database::open(file, Database::Mode::readWrite);
+    ASSERT_TRUE(database.ok()) << database.status().message();
+    EXPECT_EQ(readFileBytes(file), built);
+    EXPECT_TRUE(sameRows(ownRows(file, "ejaz", collectionColumns()), otherSpec().tables[0].rows));
+}
 
 // ---- real processes
 
