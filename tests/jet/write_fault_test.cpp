@@ -1,21 +1,26 @@
-// Crash safety and locking: every write is cut at every one of its disk calls (failed, or
-// stopped dead as a killed process would stop) and the file must come back as it was before the
-// write or as it is after it, never in between; a real writing process is killed at random
-// points; readers in another process never see a record half-written.
+// Crash safety and locking: every write is cut at every one of its disk calls (failed, stopped
+// dead as a killed process would stop, or by a power cut that loses or tears what was not yet
+// flushed) and the file must come back as it was before the write or as it is after it, never in
+// between; recovery is cut and fails in its turn; a journal is applied only to its own file; a
+// real writing process is killed in every phase of its writes; readers in another process never
+// see a record half-written.
 
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <fstream>
+#include <atomic>
 #include <functional>
 #include <iostream>
 #include <map>
 #include <optional>
 #include <random>
 #include <set>
+#include <thread>
 
 #include "faulty_file_io.h"
 #include "write/journal.h"
@@ -808,9 +813,11 @@ std::vector<Row> cycle() {
 }
 
 // Loops forever (or `rounds` times) rewriting the first record of "ejaz" with the cycle's
-// values, then adding and deleting a record. Runs in a child process; never returns.
-[[noreturn]] void writerProcess(const std::filesystem::path& file, int rounds) {
-    auto database = Database::open(file, Database::Mode::readWrite);
+// values, then adding and deleting a record, every disk call through `io`. Runs in a child
+// process; never returns.
+[[noreturn]] void writerProcess(const std::filesystem::path& file, int rounds,
+                                std::shared_ptr<FileIo> io = systemFileIo()) {
+    auto database = Database::open(file, Database::Mode::readWrite, std::move(io));
     if (!database.ok()) _exit(2);
     const std::vector<Row> values = cycle();
     for (int i = 0; rounds < 0 || i < rounds; ++i) {
@@ -856,22 +863,130 @@ void expectWholeRecords(Database& database, const std::string& when) {
     EXPECT_EQ(written, tableRows("ejaz").size()) << when;
 }
 
+// Where a writer process is in its write, kept in memory shared with the test so that it can be
+// read after the writer is killed.
+enum Phase { kBetweenWrites, kWritingJournal, kWritingPages, kClosingJournal, kPhases };
+const char* const kPhaseNames[kPhases] = {"between writes", "writing the journal",
+                                          "writing the database", "closing the journal"};
+
+struct WriterTrace {
+    std::atomic<int> phase{kBetweenWrites};
+    std::atomic<int> entered[kPhases]{};  // times each phase was entered
+};
+
+// Passes every call on, keeps `trace` up to date, and kills its own process with SIGKILL just
+// before its `killAt`-th changing call (0: never).
+class TracingFileIo final : public FileIo {
+public:
+    TracingFileIo(WriterTrace* trace, int killAt) : m_trace(trace), m_killAt(killAt) {}
+
+    int open(const std::filesystem::path& path, int flags, int mode, int& descriptor) override {
+        const bool creates = (flags & O_CREAT) != 0;
+        if (creates) changing();
+        const int error = m_real->open(path, flags, mode, descriptor);
+        if (error == 0 && path.string().ends_with("-journal")) m_journal = descriptor;
+        if (error == 0 && creates) enter(kWritingJournal);
+        return error;
+    }
+    int close(int d) override {
+        if (d == m_journal) m_journal = -1;
+        return m_real->close(d);
+    }
+    int read(int d, void* b, std::size_t s, std::uint64_t o, std::size_t& n) override {
+        return m_real->read(d, b, s, o, n);
+    }
+    int write(int d, const void* b, std::size_t s, std::uint64_t o) override {
+        changing();
+        if (d == m_journal && m_trace->phase == kWritingPages) enter(kClosingJournal);
+        return m_real->write(d, b, s, o);
+    }
+    int sync(int d) override {
+        changing();
+        return m_real->sync(d);
+    }
+    int truncate(int d, std::uint64_t s) override {
+        changing();
+        return m_real->truncate(d, s);
+    }
+    int size(int d, std::uint64_t& s) override { return m_real->size(d, s); }
+    int status(int d, FileStatus& s) override { return m_real->status(d, s); }
+    int remove(const std::filesystem::path& p) override {
+        changing();
+        const int error = m_real->remove(p);
+        if (p.string().ends_with("-journal")) enter(kBetweenWrites);
+        return error;
+    }
+    int exists(const std::filesystem::path& p) override { return m_real->exists(p); }
+    int syncFolder(const std::filesystem::path& f) override {
+        changing();
+        const int error = m_real->syncFolder(f);
+        if (m_trace->phase == kWritingJournal) enter(kWritingPages);
+        return error;
+    }
+    int lock(int d, Lock k, std::uint64_t o, std::uint64_t l, bool w) override {
+        return m_real->lock(d, k, o, l, w);
+    }
+
+private:
+    void changing() {
+        if (++m_calls == m_killAt) ::raise(SIGKILL);
+    }
+    void enter(Phase phase) {
+        m_trace->phase = phase;
+        ++m_trace->entered[phase];
+    }
+
+    std::shared_ptr<FileIo> m_real = systemFileIo();
+    WriterTrace* m_trace;
+    int m_killAt;
+    int m_calls = 0;
+    int m_journal = -1;
+};
+
+// Kills a writer process again and again, each time from outside as soon as it enters a chosen
+// phase of a write or from inside just before a chosen disk call, and counts the phases the kills
+// landed in. After each kill the file opens whole: every record is one the writer wrote, the
+// bytes are consistent and mdb-export agrees.
 TEST(Processes, KilledWriterLeavesAFileThatOpensWhole) {
     ScratchFolder folder;
     const auto file = folder.file("data.mdb");
     ASSERT_TRUE(createDatabase(file, baseSpec()).ok());
-    std::mt19937 random(20240611);
-    for (int round = 0; round < 20; ++round) {
-        SCOPED_TRACE("round " + std::to_string(round));
+    auto* trace = static_cast<WriterTrace*>(::mmap(nullptr, sizeof(WriterTrace),
+                                                   PROT_READ | PROT_WRITE,
+                                                   MAP_SHARED | MAP_ANONYMOUS, -1, 0));
+    ASSERT_NE(trace, MAP_FAILED);
+    struct Kill {
+        int selfAt;     // the writer's own changing call to die at; 0: killed from outside
+        Phase phase;    // from outside: once the writer enters this phase ...
+        int occurrence; // ... for this time
+    };
+    std::vector<Kill> kills;
+    for (int call = 1; call <= 40; call += 3) kills.push_back({call, kBetweenWrites, 0});
+    for (const Phase phase : {kWritingJournal, kWritingPages, kClosingJournal, kBetweenWrites})
+        for (int occurrence = 1; occurrence <= 3; ++occurrence)
+            kills.push_back({0, phase, occurrence});
+
+    int landed[2][kPhases] = {};
+    for (const Kill& kill : kills) {
+        SCOPED_TRACE(kill.selfAt > 0 ? "killed itself at call " + std::to_string(kill.selfAt)
+                                     : "killed on entering " + std::string(kPhaseNames[kill.phase]) +
+                                           " for the " + std::to_string(kill.occurrence) + ". time");
+        new (trace) WriterTrace();
         const pid_t child = fork();
         ASSERT_GE(child, 0);
-        if (child == 0) writerProcess(file, -1);
-        ::usleep(std::uniform_int_distribution<useconds_t>(2000, 60000)(random));
-        ::kill(child, SIGKILL);
+        if (child == 0) writerProcess(file, -1, std::make_shared<TracingFileIo>(trace, kill.selfAt));
+        if (kill.selfAt == 0) {
+            int status = 0;
+            while (trace->entered[kill.phase] < kill.occurrence &&
+                   ::waitpid(child, &status, WNOHANG) == 0)
+                std::this_thread::yield();
+            ::kill(child, SIGKILL);
+        }
         int status = 0;
         ::waitpid(child, &status, 0);
         ASSERT_TRUE(WIFSIGNALED(status))
             << "the writer stopped by itself with status " << WEXITSTATUS(status);
+        ++landed[kill.selfAt > 0 ? 0 : 1][trace->phase.load()];
         auto database = Database::open(file, Database::Mode::readWrite);
         ASSERT_TRUE(database.ok()) << database.status().message();
         EXPECT_FALSE(std::filesystem::exists(file.string() + "-journal"));
@@ -883,6 +998,16 @@ TEST(Processes, KilledWriterLeavesAFileThatOpensWhole) {
         ASSERT_TRUE(exported.ok) << exported.error;
         EXPECT_EQ(exported.rows.size(), ownRows(file, "ejaz", collectionColumns()).size());
     }
+    ::munmap(trace, sizeof(WriterTrace));
+    std::string report;
+    for (int phase = 0; phase < kPhases; ++phase)
+        report += std::string(phase == 0 ? "" : ", ") + kPhaseNames[phase] + " " +
+                  std::to_string(landed[0][phase]) + " + " + std::to_string(landed[1][phase]);
+    std::cout << "kills landed (by the writer itself + from outside): " << report << "\n";
+    RecordProperty("kills_by_phase", report);
+    // The writer's own kills are placed; they must reach every phase of a write.
+    for (int phase = 0; phase < kPhases; ++phase)
+        EXPECT_GT(landed[0][phase], 0) << "no kill landed " << kPhaseNames[phase];
 }
 
 TEST(Processes, ReaderInAnotherProcessNeverSeesAHalfWrittenRecord) {
