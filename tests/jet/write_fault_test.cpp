@@ -164,6 +164,17 @@ void PrintTo(const FaultCase& c, std::ostream* out) {
     *out << c.name;
 }
 
+// The changing call after which a write stands even if the power goes: the flush that makes the
+// journal's invalidation durable (1-based; 0 when there is none).
+int commitPoint(const std::vector<PowerLossFileIo::Call>& calls) {
+    int commit = 0;
+    for (std::size_t i = 0; i < calls.size(); ++i)
+        if (calls[i].kind == PowerLossFileIo::Call::Kind::sync &&
+            calls[i].path.ends_with("-journal"))
+            commit = static_cast<int>(i) + 1;
+    return commit;
+}
+
 class CutWrite : public ::testing::TestWithParam<FaultCase> {};
 
 TEST_P(CutWrite, EveryCutLeavesTheOldOrTheNewRecord) {
@@ -175,17 +186,21 @@ TEST_P(CutWrite, EveryCutLeavesTheOldOrTheNewRecord) {
     const std::vector<Row> before = tableRows(c.table);
 
     int calls = 0;
+    int commit = 0;
     {
         std::filesystem::copy_file(base, file);
-        auto io = std::make_shared<FaultyFileIo>(FaultyFileIo::Fault::none, 0);
+        // It counts the calls FaultyFileIo counts, and says what each was.
+        auto io = std::make_shared<PowerLossFileIo>(0);
         auto database = Database::open(file, Database::Mode::readWrite, io);
         ASSERT_TRUE(database.ok()) << database.status().message();
         const Status status = c.write(**database);
         ASSERT_TRUE(status.ok()) << status.message();
-        calls = io->calls();
+        calls = static_cast<int>(io->calls().size());
+        commit = commitPoint(io->calls());
         EXPECT_EQ(recoveredState(file, c.table, before, c.after), State::after);
     }
     ASSERT_GT(calls, 5) << "journal, pages, flushes";
+    ASSERT_GT(commit, 0);
     RecordProperty("disk_calls", calls);
 
     int rolledBack = 0;
@@ -205,7 +220,9 @@ TEST_P(CutWrite, EveryCutLeavesTheOldOrTheNewRecord) {
             EXPECT_TRUE(io->fired());
             if (fault == FaultyFileIo::Fault::crash) {
                 database->reset();  // the "process" is gone; its descriptor and lock with it
-                if (recoveredState(file, c.table, before, c.after) == State::before) ++rolledBack;
+                const State state = recoveredState(file, c.table, before, c.after);
+                if (n > commit) EXPECT_EQ(state, State::after) << "cut after the commit point";
+                if (state == State::before) ++rolledBack;
                 continue;
             }
             // A failure is reported as one, and leaves the file as it was; success means done.
@@ -437,12 +454,7 @@ TEST_P(PowerLoss, EveryStateTheDiskMayComeBackInOpensOldOrNew) {
     ASSERT_TRUE(writeThrough(clean).ok());
     ASSERT_EQ(readFileBytes(file), after);
     const auto& calls = clean->calls();
-    // The commit point: the flush that makes the journal's invalidation durable.
-    int commit = 0;
-    for (std::size_t i = 0; i < calls.size(); ++i)
-        if (calls[i].kind == PowerLossFileIo::Call::Kind::sync &&
-            calls[i].path.ends_with("-journal"))
-            commit = static_cast<int>(i) + 1;
+    const int commit = commitPoint(calls);
     ASSERT_GT(commit, 0);
 
     Tally first;
@@ -797,6 +809,40 @@ TEST(NewFile, LeavesNoJournalOfTheFileItReplaces) {
     ASSERT_TRUE(database.ok()) << database.status().message();
     EXPECT_EQ(readFileBytes(file), built);
     EXPECT_TRUE(sameRows(ownRows(file, "ejaz", collectionColumns()), otherSpec().tables[0].rows));
+}
+
+// A hot journal's recovery meets a failing call at each of its calls in turn (reads, sizes,
+// locks and looks included): the open says so or succeeds, and either way the file ends up as it
+// was before the cut write, never half restored.
+TEST(HotJournal, RecoveryThatMeetsAFailureLeavesTheJournalToFinishTheJob) {
+    ScratchFolder folder;
+    const auto file = folder.file("data.mdb");
+    ASSERT_TRUE(createDatabase(file, baseSpec()).ok());
+    const auto original = readFileBytes(file);
+    crashMidWrite(file);
+    const DiskState hot = DiskState::take(file);
+    auto counting = std::make_shared<FaultyFileIo>(FaultyFileIo::Fault::failAny, std::set<int>{});
+    ASSERT_TRUE(Database::open(file, Database::Mode::readWrite, counting).ok());
+    ASSERT_EQ(readFileBytes(file), original);
+    const int calls = counting->calls();
+    int refused = 0;
+    for (int n = 1; n <= calls; ++n) {
+        SCOPED_TRACE("recovery call " + std::to_string(n) + " of " + std::to_string(calls) +
+                     " fails");
+        hot.restore(file);
+        auto io = std::make_shared<FaultyFileIo>(FaultyFileIo::Fault::failAny, n);
+        auto database = Database::open(file, Database::Mode::readWrite, io);
+        ASSERT_TRUE(io->fired());
+        if (database.ok()) {
+            EXPECT_EQ(readFileBytes(file), original);
+        } else {
+            ++refused;
+            EXPECT_EQ(database.status().code(), StatusCode::ioError) << database.status().message();
+        }
+        database = Status();
+        EXPECT_EQ(settle(file, original, {}), Outcome::before);
+    }
+    EXPECT_GT(refused, 0);
 }
 
 // ---- real processes
