@@ -31,11 +31,14 @@ public:
     // Errors: notFound / ioError naming the file; notJet4 for Jet 3, ACE or MSISAM files;
     // unsupported for a password or encryption; corrupt for a damaged header or catalogue.
     //
-    // Before anything is read, a rollback journal left beside the file ("<file>-journal") by a
-    // write that was cut short is applied: the file is put back as it was before that write.
-    // Opening read-only does the same through a second, read-write descriptor; when the file
-    // cannot be opened for writing, the open fails with ioError saying so (the half-written
-    // pages are never shown).
+    // Before anything is read, a rollback journal left beside the file ("<file>-journal", after
+    // the file's real path) by a write that was cut short is applied: the file is put back as it
+    // was before that write. Opening read-only does the same through a second, read-write
+    // descriptor; when the file cannot be opened for writing, the open fails with ioError saying
+    // so (the half-written pages are never shown). A journal that was not written for this file
+    // (the file was restored or copied in after the cut) is never applied: the open fails with
+    // ioError saying what was found and what to do, and neither file changes. A leftover journal
+    // with nothing to undo is cleared away, or on read-only media simply passed over.
     static Result<std::unique_ptr<Database>> open(const std::filesystem::path& path, Mode mode);
     // The same, with every call on the file and its journal going through `io` (tests pass one
     // that fails or stops at a chosen call).
