@@ -210,8 +210,8 @@ TEST_P(CutWrite, EveryCutLeavesTheOldOrTheNewRecord) {
                 std::string(fault == FaultyFileIo::Fault::fail ? "fail" : "crash") +
                 " at disk call " + std::to_string(n) + " of " + std::to_string(calls);
             SCOPED_TRACE(name);
-            std::filesystem::copy_file(base, file,
-                                       std::filesystem::copy_options::overwrite_existing);
+            std::filesystem::remove(file);  // not overwritten in place: see writeFileBytes
+            std::filesystem::copy_file(base, file);
             std::filesystem::remove(file.string() + "-journal");
             auto io = std::make_shared<FaultyFileIo>(fault, n);
             auto database = Database::open(file, Database::Mode::readWrite, io);
@@ -340,12 +340,20 @@ TEST(HotJournal, TornJournalIsIgnoredAndRemoved) {
 // ---- power loss and faults anywhere: the file is compared byte for byte with the file before
 // the write and with the file a clean write leaves.
 
+// readFileBytes, at a speed the sanitizer build can afford in these loops.
+std::vector<std::uint8_t> fileBytes(const std::filesystem::path& path) {
+    return PowerLossFileIo::readAll(path.string());
+}
+
 std::filesystem::path journalOf(const std::filesystem::path& file) {
     return std::filesystem::path(std::filesystem::weakly_canonical(file).string() + "-journal");
 }
 
+// Replaces the file by a new one rather than truncating it: ext4 flushes a file that was
+// truncated and rewritten when it is closed, which would make these loops wait on the disk.
 void writeFileBytes(const std::filesystem::path& path, const std::vector<std::uint8_t>& bytes) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    std::filesystem::remove(path);
+    std::ofstream out(path, std::ios::binary);
     out.write(reinterpret_cast<const char*>(bytes.data()),
               static_cast<std::streamsize>(bytes.size()));
 }
@@ -356,8 +364,8 @@ struct DiskState {
     std::optional<std::vector<std::uint8_t>> journal;
 
     static DiskState take(const std::filesystem::path& file) {
-        DiskState state{readFileBytes(file), std::nullopt};
-        if (std::filesystem::exists(journalOf(file))) state.journal = readFileBytes(journalOf(file));
+        DiskState state{fileBytes(file), std::nullopt};
+        if (std::filesystem::exists(journalOf(file))) state.journal = fileBytes(journalOf(file));
         return state;
     }
     void restore(const std::filesystem::path& path) const {
@@ -389,7 +397,7 @@ Outcome settle(const std::filesystem::path& file, const std::vector<std::uint8_t
                                        std::make_shared<FaultyFileIo>(FaultyFileIo::Fault::none, 0));
         if (!database.ok()) return Outcome::refused;
     }
-    const std::vector<std::uint8_t> bytes = readFileBytes(file);
+    const std::vector<std::uint8_t> bytes = fileBytes(file);
     if (bytes == before) return Outcome::before;
     if (bytes == after) return Outcome::after;
     return Outcome::torn;
@@ -413,17 +421,18 @@ protected:
         base = folder.file("base.mdb");
         file = folder.file("data.mdb");
         ASSERT_TRUE(createDatabase(base, baseSpec()).ok());
-        before = readFileBytes(base);
+        before = fileBytes(base);
         fresh();
         auto database = Database::open(file, Database::Mode::readWrite);
         ASSERT_TRUE(database.ok());
         ASSERT_TRUE(GetParam().write(**database).ok());
         database->reset();
-        after = readFileBytes(file);
+        after = fileBytes(file);
         ASSERT_NE(after, before);
     }
     void fresh() {
-        std::filesystem::copy_file(base, file, std::filesystem::copy_options::overwrite_existing);
+        std::filesystem::remove(file);  // not overwritten in place: see writeFileBytes
+        std::filesystem::copy_file(base, file);
         std::filesystem::remove(journalOf(file));
     }
     Status writeThrough(std::shared_ptr<FileIo> io) {
@@ -442,17 +451,18 @@ protected:
 class PowerLoss : public DiskCases {};
 
 // Every changing call of the write is in turn the last before the power goes; the disk comes back
-// with only what was flushed, with everything, and in sampled states in between (unflushed
-// writes kept or lost sector by sector). The next open must find the old or the new file, and
-// the new one whenever the cut came after the commit point. For one sampled state per cut, the
-// recovery itself is cut at each of its changing calls, with its own power loss; the open after
-// that must end where an uninterrupted recovery ends.
+// with only what was flushed, with everything, with the folder changes but none of the unflushed
+// data, and in sampled states in between (unflushed writes kept or lost sector by sector). The next open must find the old or the new file, and
+// the new one whenever the cut came after the commit point. For two of the states per cut (every
+// change kept, and a sampled one), the recovery itself is cut at each of its changing calls, with
+// its own power loss (nothing unflushed kept, only folder changes kept, a sampled state); the
+// open after that must end where an uninterrupted recovery ends.
 TEST_P(PowerLoss, EveryStateTheDiskMayComeBackInOpensOldOrNew) {
     constexpr unsigned kStatesPerCut = 6;
     fresh();
     auto clean = std::make_shared<PowerLossFileIo>(0);
     ASSERT_TRUE(writeThrough(clean).ok());
-    ASSERT_EQ(readFileBytes(file), after);
+    ASSERT_EQ(fileBytes(file), after);
     const auto& calls = clean->calls();
     const int commit = commitPoint(calls);
     ASSERT_GT(commit, 0);
@@ -468,7 +478,7 @@ TEST_P(PowerLoss, EveryStateTheDiskMayComeBackInOpensOldOrNew) {
             auto io = std::make_shared<PowerLossFileIo>(n);
             writeThrough(io);
             ASSERT_TRUE(io->cut());
-            io->powerLoss(k < 2 ? k : 2 + 100 * static_cast<unsigned>(n) + k);
+            io->powerLoss(k < 3 ? k : 100 * static_cast<unsigned>(n) + k);
             const DiskState lost = DiskState::take(file);
 
             // The recovery, uninterrupted.
@@ -483,18 +493,18 @@ TEST_P(PowerLoss, EveryStateTheDiskMayComeBackInOpensOldOrNew) {
             EXPECT_TRUE(expected == Outcome::before || expected == Outcome::after)
                 << outcomeName(expected);
             if (n > commit) EXPECT_EQ(expected, Outcome::after) << "cut after the commit point";
-            if (k != 2) continue;
+            if (k != 1 && k != 3) continue;
             // The recovery, cut in its turn.
             const int recoveryCalls = static_cast<int>(recovery->calls().size());
             for (int m = 1; m <= recoveryCalls; ++m) {
-                for (unsigned k2 : {0u, 1u, 7u}) {
+                for (unsigned k2 : {0u, 2u, 7u}) {
                     SCOPED_TRACE("and again at recovery call " + std::to_string(m) + ", state " +
                                  std::to_string(k2));
                     lost.restore(file);
                     auto again = std::make_shared<PowerLossFileIo>(m);
                     Database::open(file, Database::Mode::readWrite, again);
                     ASSERT_TRUE(again->cut());
-                    again->powerLoss(k2 < 2 ? k2 : k2 + 1000 * static_cast<unsigned>(m));
+                    again->powerLoss(k2 < 3 ? k2 : k2 + 1000 * static_cast<unsigned>(m));
                     const Outcome outcome = settle(file, before, after);
                     second.add(outcome);
                     EXPECT_EQ(outcome, expected) << outcomeName(outcome);
@@ -561,7 +571,7 @@ TEST_P(Faults, ASecondFailureDuringTheRollbackLosesNothing) {
             if (message.find("will be undone") != std::string::npos) {
                 ++undoneLater;
                 ASSERT_TRUE(std::filesystem::exists(journalOf(file)));
-                EXPECT_TRUE(JournalImage::decode(readFileBytes(journalOf(file))).has_value())
+                EXPECT_TRUE(JournalImage::decode(fileBytes(journalOf(file))).has_value())
                     << "the journal that is to undo the change is valid";
             }
             const Outcome outcome = settle(file, before, after);
@@ -633,7 +643,7 @@ TEST(ForeignJournal, IsNeverAppliedAndTheMessageSaysWhatToDo) {
         {"file grown past the end the change would give it",
          [](const auto&, const auto& file) {
              crashMidWrite(file);
-             std::vector<std::uint8_t> bytes = readFileBytes(file);
+             std::vector<std::uint8_t> bytes = fileBytes(file);
              bytes.resize(bytes.size() + 64 * 4096, 0);
              writeFileBytes(file, bytes);
          },
@@ -661,7 +671,7 @@ TEST(ForeignJournal, IsNeverAppliedAndTheMessageSaysWhatToDo) {
             auto database = Database::open(file, mode);
             if (c.applies) {
                 ASSERT_TRUE(database.ok()) << database.status().message();
-                EXPECT_EQ(readFileBytes(file), found.file);
+                EXPECT_EQ(fileBytes(file), found.file);
                 break;
             }
             ASSERT_FALSE(database.ok());
@@ -671,8 +681,8 @@ TEST(ForeignJournal, IsNeverAppliedAndTheMessageSaysWhatToDo) {
                  {journalOf(file).string(), file.string(), std::string("was not written for"),
                   std::string("neither file was changed"), std::string("move")})
                 EXPECT_NE(message.find(part), std::string::npos) << part << " in: " << message;
-            EXPECT_EQ(readFileBytes(file), found.file) << "the file is left as it was";
-            EXPECT_EQ(readFileBytes(journalOf(file)), *found.journal) << "and so is the journal";
+            EXPECT_EQ(fileBytes(file), found.file) << "the file is left as it was";
+            EXPECT_EQ(fileBytes(journalOf(file)), *found.journal) << "and so is the journal";
             if (mode == Database::Mode::readWrite) std::cout << c.name << ":\n  " << message << "\n";
         }
         if (c.applies) {
@@ -683,7 +693,7 @@ TEST(ForeignJournal, IsNeverAppliedAndTheMessageSaysWhatToDo) {
         std::filesystem::rename(journalOf(file), folder.file("set-aside"));
         auto database = Database::open(file, Database::Mode::readWrite);
         ASSERT_TRUE(database.ok()) << database.status().message();
-        EXPECT_EQ(readFileBytes(file), found.file);
+        EXPECT_EQ(fileBytes(file), found.file);
     }
 }
 
@@ -698,14 +708,14 @@ TEST(LeftoverJournal, WithNothingToUndoNeverBlocksAnOpenNotEvenOnReadOnlyMedia) 
         {"invalidated",
          [](const auto& file) {
              crashMidWrite(file, 4);
-             std::vector<std::uint8_t> journal = readFileBytes(journalOf(file));
+             std::vector<std::uint8_t> journal = fileBytes(journalOf(file));
              std::fill_n(journal.begin(), kJournalMagicSize, 0);
              writeFileBytes(journalOf(file), journal);
          }},
         {"torn while it was written",
          [](const auto& file) {
              crashMidWrite(file, 4);
-             std::vector<std::uint8_t> journal = readFileBytes(journalOf(file));
+             std::vector<std::uint8_t> journal = fileBytes(journalOf(file));
              journal.resize(journal.size() / 2);
              writeFileBytes(journalOf(file), journal);
          }},
@@ -715,7 +725,7 @@ TEST(LeftoverJournal, WithNothingToUndoNeverBlocksAnOpenNotEvenOnReadOnlyMedia) 
         ScratchFolder folder;
         const auto file = folder.file("data.mdb");
         ASSERT_TRUE(createDatabase(file, baseSpec()).ok());
-        const auto original = readFileBytes(file);
+        const auto original = fileBytes(file);
         c.leave(file);
         ASSERT_TRUE(std::filesystem::exists(journalOf(file)));
         {
@@ -726,7 +736,7 @@ TEST(LeftoverJournal, WithNothingToUndoNeverBlocksAnOpenNotEvenOnReadOnlyMedia) 
             ASSERT_TRUE(rows.ok()) << rows.status().message();
             EXPECT_EQ(rows->rowCount(), tableRows("ejaz").size());
         }
-        EXPECT_EQ(readFileBytes(file), original);
+        EXPECT_EQ(fileBytes(file), original);
         // A writer clears it away and writes.
         Editor editor(file, u"ejaz");
         EXPECT_FALSE(std::filesystem::exists(journalOf(file)));
@@ -739,7 +749,7 @@ TEST(JournalFile, TakesTheDatabasePermissionsAndIsNeverALink) {
     ScratchFolder folder;
     const auto file = folder.file("data.mdb");
     ASSERT_TRUE(createDatabase(file, baseSpec()).ok());
-    const auto original = readFileBytes(file);
+    const auto original = fileBytes(file);
     // The umask would take the group's write bit; the journal keeps it all the same.
     std::filesystem::permissions(file, std::filesystem::perms(0660));
     const mode_t oldMask = ::umask(022);
@@ -748,7 +758,7 @@ TEST(JournalFile, TakesTheDatabasePermissionsAndIsNeverALink) {
     EXPECT_EQ(std::filesystem::status(journalOf(file)).permissions(),
               std::filesystem::perms(0660));
     ASSERT_TRUE(Database::open(file, Database::Mode::readWrite).ok());
-    ASSERT_EQ(readFileBytes(file), original);
+    ASSERT_EQ(fileBytes(file), original);
 
     // A link planted where the journal goes is neither followed nor removed, and a write
     // refuses to start rather than write through it.
@@ -759,16 +769,16 @@ TEST(JournalFile, TakesTheDatabasePermissionsAndIsNeverALink) {
     const Status status = editor.update(kFirst, {{1, Value(persian(20, 3))}});
     EXPECT_EQ(status.code(), StatusCode::ioError) << status.message();
     EXPECT_NE(status.message().find("-journal"), std::string::npos) << status.message();
-    EXPECT_EQ(readFileBytes(victim), (std::vector<std::uint8_t>{1, 2, 3}));
+    EXPECT_EQ(fileBytes(victim), (std::vector<std::uint8_t>{1, 2, 3}));
     EXPECT_TRUE(std::filesystem::is_symlink(journalOf(file)));
-    EXPECT_EQ(readFileBytes(file), original);
+    EXPECT_EQ(fileBytes(file), original);
 }
 
 TEST(JournalName, IsTheSameThroughEveryPathToTheFile) {
     ScratchFolder folder;
     const auto real = folder.file("data.mdb");
     ASSERT_TRUE(createDatabase(real, baseSpec()).ok());
-    const auto original = readFileBytes(real);
+    const auto original = fileBytes(real);
     std::filesystem::create_symlink(real, folder.file("link.mdb"));
     std::filesystem::create_directory_symlink(folder.path(), folder.file("folder-link"));
     const std::vector<std::filesystem::path> paths = {
@@ -782,7 +792,7 @@ TEST(JournalName, IsTheSameThroughEveryPathToTheFile) {
             EXPECT_TRUE(std::filesystem::exists(real.string() + "-journal"));
             auto database = Database::open(reader, Database::Mode::readOnly);
             ASSERT_TRUE(database.ok()) << database.status().message();
-            EXPECT_EQ(readFileBytes(real), original) << "rolled back";
+            EXPECT_EQ(fileBytes(real), original) << "rolled back";
             EXPECT_FALSE(std::filesystem::exists(real.string() + "-journal"));
         }
     }
@@ -793,7 +803,7 @@ TEST(JournalName, IsTheSameThroughEveryPathToTheFile) {
     const Status status = editor.update(kFirst, {{1, Value(persian(20, 3))}});
     EXPECT_EQ(status.code(), StatusCode::readOnly) << status.message();
     EXPECT_NE(status.message().find("hard link"), std::string::npos) << status.message();
-    EXPECT_EQ(readFileBytes(real), original);
+    EXPECT_EQ(fileBytes(real), original);
     EXPECT_FALSE(std::filesystem::exists(real.string() + "-journal"));
 }
 
@@ -804,10 +814,10 @@ TEST(NewFile, LeavesNoJournalOfTheFileItReplaces) {
     crashMidWrite(file);
     ASSERT_TRUE(createDatabase(file, otherSpec()).ok());
     EXPECT_FALSE(std::filesystem::exists(journalOf(file)));
-    const auto built = readFileBytes(file);
+    const auto built = fileBytes(file);
     auto database = Database::open(file, Database::Mode::readWrite);
     ASSERT_TRUE(database.ok()) << database.status().message();
-    EXPECT_EQ(readFileBytes(file), built);
+    EXPECT_EQ(fileBytes(file), built);
     EXPECT_TRUE(sameRows(ownRows(file, "ejaz", collectionColumns()), otherSpec().tables[0].rows));
 }
 
@@ -818,12 +828,12 @@ TEST(HotJournal, RecoveryThatMeetsAFailureLeavesTheJournalToFinishTheJob) {
     ScratchFolder folder;
     const auto file = folder.file("data.mdb");
     ASSERT_TRUE(createDatabase(file, baseSpec()).ok());
-    const auto original = readFileBytes(file);
+    const auto original = fileBytes(file);
     crashMidWrite(file);
     const DiskState hot = DiskState::take(file);
     auto counting = std::make_shared<FaultyFileIo>(FaultyFileIo::Fault::failAny, std::set<int>{});
     ASSERT_TRUE(Database::open(file, Database::Mode::readWrite, counting).ok());
-    ASSERT_EQ(readFileBytes(file), original);
+    ASSERT_EQ(fileBytes(file), original);
     const int calls = counting->calls();
     int refused = 0;
     for (int n = 1; n <= calls; ++n) {
@@ -834,7 +844,7 @@ TEST(HotJournal, RecoveryThatMeetsAFailureLeavesTheJournalToFinishTheJob) {
         auto database = Database::open(file, Database::Mode::readWrite, io);
         ASSERT_TRUE(io->fired());
         if (database.ok()) {
-            EXPECT_EQ(readFileBytes(file), original);
+            EXPECT_EQ(fileBytes(file), original);
         } else {
             ++refused;
             EXPECT_EQ(database.status().code(), StatusCode::ioError) << database.status().message();

@@ -136,6 +136,16 @@ private:
 
 class PowerLossFileIo final : public jet::FileIo {
 public:
+    // A whole file's bytes (empty when it cannot be read).
+    static std::vector<std::uint8_t> readAll(const std::string& path) {
+        std::ifstream in(path, std::ios::binary | std::ios::ate);
+        std::vector<std::uint8_t> bytes(static_cast<std::size_t>(std::max<std::streamoff>(
+            0, static_cast<std::streamoff>(in.tellg()))));
+        in.seekg(0);
+        in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+        return bytes;
+    }
+
     // The changing calls, in the order they came: what they were and on which file.
     struct Call {
         enum class Kind { create, write, sync, truncate, remove, syncFolder } kind;
@@ -151,13 +161,15 @@ public:
     bool cut() const { return m_stopped; }
 
     // Puts on disk the state numbered `state` among those a power cut may leave: 0 keeps only
-    // what was made durable, 1 keeps every change, any other number picks changes and sectors
-    // at random from a generator seeded with it. Call once the Database is closed.
+    // what was made durable, 1 keeps every change, 2 keeps the folder changes (files created or
+    // removed) but none of the unflushed data, any other number picks changes and sectors at
+    // random from a generator seeded with it. Call once the Database is closed.
     void powerLoss(unsigned state) {
         std::mt19937 random(state);
-        auto coin = [&] { return state == 1 || (state > 1 && (random() & 1) != 0); };
+        auto coin = [&] { return state == 1 || (state > 2 && (random() & 1) != 0); };
         for (auto& [path, file] : m_files) {
-            const bool present = file.entryPending && coin() ? file.exists : file.durableExists;
+            const bool present =
+                file.entryPending && (state == 2 || coin()) ? file.exists : file.durableExists;
             std::vector<std::uint8_t> bytes = file.durable;
             for (const Change& change : file.pending) {
                 if (change.truncate) {
@@ -286,10 +298,6 @@ private:
         std::vector<Change> pending;
     };
 
-    static std::vector<std::uint8_t> readAll(const std::string& path) {
-        std::ifstream in(path, std::ios::binary);
-        return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    }
     // The file as the disk holds it before this process first changes it.
     File& track(const std::filesystem::path& path) {
         const std::string key = path.string();
