@@ -12,8 +12,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <fstream>
 #include <atomic>
+#include <fstream>
 #include <functional>
 #include <iostream>
 #include <map>
@@ -379,10 +379,14 @@ enum class Outcome { before, after, refused, torn };
 
 const char* outcomeName(Outcome outcome) {
     switch (outcome) {
-        case Outcome::before: return "old";
-        case Outcome::after: return "new";
-        case Outcome::refused: return "refused";
-        case Outcome::torn: return "torn";
+        case Outcome::before:
+            return "old";
+        case Outcome::after:
+            return "new";
+        case Outcome::refused:
+            return "refused";
+        case Outcome::torn:
+            return "torn";
     }
     return "?";
 }
@@ -393,8 +397,9 @@ const char* outcomeName(Outcome outcome) {
 Outcome settle(const std::filesystem::path& file, const std::vector<std::uint8_t>& before,
                const std::vector<std::uint8_t>& after) {
     {
-        auto database = Database::open(file, Database::Mode::readWrite,
-                                       std::make_shared<FaultyFileIo>(FaultyFileIo::Fault::none, 0));
+        auto database =
+            Database::open(file, Database::Mode::readWrite,
+                           std::make_shared<FaultyFileIo>(FaultyFileIo::Fault::none, 0));
         if (!database.ok()) return Outcome::refused;
     }
     const std::vector<std::uint8_t> bytes = fileBytes(file);
@@ -452,11 +457,12 @@ class PowerLoss : public DiskCases {};
 
 // Every changing call of the write is in turn the last before the power goes; the disk comes back
 // with only what was flushed, with everything, with the folder changes but none of the unflushed
-// data, and in sampled states in between (unflushed writes kept or lost sector by sector). The next open must find the old or the new file, and
-// the new one whenever the cut came after the commit point. For two of the states per cut (every
-// change kept, and a sampled one), the recovery itself is cut at each of its changing calls, with
-// its own power loss (nothing unflushed kept, only folder changes kept, a sampled state); the
-// open after that must end where an uninterrupted recovery ends.
+// data, and in sampled states in between (unflushed writes kept or lost sector by sector). The next
+// open must find the old or the new file, and the new one whenever the cut came after the commit
+// point. For two of the states per cut (every change kept, and a sampled one), the recovery itself
+// is cut at each of its changing calls, with its own power loss (nothing unflushed kept, only
+// folder changes kept, a sampled state); the open after that must end where an uninterrupted
+// recovery ends.
 TEST_P(PowerLoss, EveryStateTheDiskMayComeBackInOpensOldOrNew) {
     constexpr unsigned kStatesPerCut = 6;
     fresh();
@@ -516,8 +522,9 @@ TEST_P(PowerLoss, EveryStateTheDiskMayComeBackInOpensOldOrNew) {
     RecordProperty("cut_points", cuts);
     RecordProperty("power_loss_states", first.text());
     RecordProperty("second_crash_states", second.text());
-    std::cout << GetParam().name << ": " << cuts << " cut points; power-loss states: "
-              << first.text() << "; second crash in recovery: " << second.text() << "\n";
+    std::cout << GetParam().name << ": " << cuts
+              << " cut points; power-loss states: " << first.text()
+              << "; second crash in recovery: " << second.text() << "\n";
     EXPECT_GT(first.counts[Outcome::before], 0);
     EXPECT_GT(first.counts[Outcome::after], 0);
 }
@@ -563,8 +570,8 @@ TEST_P(Faults, ASecondFailureDuringTheRollbackLosesNothing) {
             SCOPED_TRACE("changing calls " + std::to_string(n) + " and " + std::to_string(m) +
                          " fail");
             fresh();
-            auto io = std::make_shared<FaultyFileIo>(FaultyFileIo::Fault::fail,
-                                                     std::set<int>{n, m});
+            auto io =
+                std::make_shared<FaultyFileIo>(FaultyFileIo::Fault::fail, std::set<int>{n, m});
             const Status status = writeThrough(io);
             const std::string& message = status.message();
             const bool eitherWay = message.find("may still undo") != std::string::npos;
@@ -683,7 +690,8 @@ TEST(ForeignJournal, IsNeverAppliedAndTheMessageSaysWhatToDo) {
                 EXPECT_NE(message.find(part), std::string::npos) << part << " in: " << message;
             EXPECT_EQ(fileBytes(file), found.file) << "the file is left as it was";
             EXPECT_EQ(fileBytes(journalOf(file)), *found.journal) << "and so is the journal";
-            if (mode == Database::Mode::readWrite) std::cout << c.name << ":\n  " << message << "\n";
+            if (mode == Database::Mode::readWrite)
+                std::cout << c.name << ":\n  " << message << "\n";
         }
         if (c.applies) {
             EXPECT_FALSE(std::filesystem::exists(journalOf(file)));
@@ -704,7 +712,8 @@ TEST(LeftoverJournal, WithNothingToUndoNeverBlocksAnOpenNotEvenOnReadOnlyMedia) 
     };
     const std::vector<Case> cases = {
         {"empty", [](const auto& file) { writeFileBytes(journalOf(file), {}); }},
-        {"written and flushed, no page changed yet", [](const auto& file) { crashMidWrite(file, 4); }},
+        {"written and flushed, no page changed yet",
+         [](const auto& file) { crashMidWrite(file, 4); }},
         {"invalidated",
          [](const auto& file) {
              crashMidWrite(file, 4);
@@ -755,8 +764,7 @@ TEST(JournalFile, TakesTheDatabasePermissionsAndIsNeverALink) {
     const mode_t oldMask = ::umask(022);
     crashMidWrite(file, 5);
     ::umask(oldMask);
-    EXPECT_EQ(std::filesystem::status(journalOf(file)).permissions(),
-              std::filesystem::perms(0660));
+    EXPECT_EQ(std::filesystem::status(journalOf(file)).permissions(), std::filesystem::perms(0660));
     ASSERT_TRUE(Database::open(file, Database::Mode::readWrite).ok());
     ASSERT_EQ(fileBytes(file), original);
 
@@ -781,9 +789,9 @@ TEST(JournalName, IsTheSameThroughEveryPathToTheFile) {
     const auto original = fileBytes(real);
     std::filesystem::create_symlink(real, folder.file("link.mdb"));
     std::filesystem::create_directory_symlink(folder.path(), folder.file("folder-link"));
-    const std::vector<std::filesystem::path> paths = {
-        real, folder.file("link.mdb"), folder.file("folder-link") / "data.mdb",
-        folder.file("folder-link") / "link.mdb"};
+    const std::vector<std::filesystem::path> paths = {real, folder.file("link.mdb"),
+                                                      folder.file("folder-link") / "data.mdb",
+                                                      folder.file("folder-link") / "link.mdb"};
     for (const auto& writer : paths) {
         for (const auto& reader : paths) {
             SCOPED_TRACE("written through " + writer.string() + ", opened through " +
@@ -1007,14 +1015,13 @@ TEST(Processes, KilledWriterLeavesAFileThatOpensWhole) {
     ScratchFolder folder;
     const auto file = folder.file("data.mdb");
     ASSERT_TRUE(createDatabase(file, baseSpec()).ok());
-    auto* trace = static_cast<WriterTrace*>(::mmap(nullptr, sizeof(WriterTrace),
-                                                   PROT_READ | PROT_WRITE,
-                                                   MAP_SHARED | MAP_ANONYMOUS, -1, 0));
+    auto* trace = static_cast<WriterTrace*>(::mmap(
+        nullptr, sizeof(WriterTrace), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0));
     ASSERT_NE(trace, MAP_FAILED);
     struct Kill {
-        int selfAt;     // the writer's own changing call to die at; 0: killed from outside
-        Phase phase;    // from outside: once the writer enters this phase ...
-        int occurrence; // ... for this time
+        int selfAt;      // the writer's own changing call to die at; 0: killed from outside
+        Phase phase;     // from outside: once the writer enters this phase ...
+        int occurrence;  // ... for this time
     };
     std::vector<Kill> kills;
     for (int call = 1; call <= 40; call += 3) kills.push_back({call, kBetweenWrites, 0});
@@ -1024,13 +1031,15 @@ TEST(Processes, KilledWriterLeavesAFileThatOpensWhole) {
 
     int landed[2][kPhases] = {};
     for (const Kill& kill : kills) {
-        SCOPED_TRACE(kill.selfAt > 0 ? "killed itself at call " + std::to_string(kill.selfAt)
-                                     : "killed on entering " + std::string(kPhaseNames[kill.phase]) +
-                                           " for the " + std::to_string(kill.occurrence) + ". time");
+        SCOPED_TRACE(kill.selfAt > 0
+                         ? "killed itself at call " + std::to_string(kill.selfAt)
+                         : "killed on entering " + std::string(kPhaseNames[kill.phase]) +
+                               " for the " + std::to_string(kill.occurrence) + ". time");
         new (trace) WriterTrace();
         const pid_t child = fork();
         ASSERT_GE(child, 0);
-        if (child == 0) writerProcess(file, -1, std::make_shared<TracingFileIo>(trace, kill.selfAt));
+        if (child == 0)
+            writerProcess(file, -1, std::make_shared<TracingFileIo>(trace, kill.selfAt));
         if (kill.selfAt == 0) {
             int status = 0;
             while (trace->entered[kill.phase] < kill.occurrence &&

@@ -139,8 +139,8 @@ public:
     // A whole file's bytes (empty when it cannot be read).
     static std::vector<std::uint8_t> readAll(const std::string& path) {
         std::ifstream in(path, std::ios::binary | std::ios::ate);
-        std::vector<std::uint8_t> bytes(static_cast<std::size_t>(std::max<std::streamoff>(
-            0, static_cast<std::streamoff>(in.tellg()))));
+        std::vector<std::uint8_t> bytes(static_cast<std::size_t>(
+            std::max<std::streamoff>(0, static_cast<std::streamoff>(in.tellg()))));
         in.seekg(0);
         in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
         return bytes;

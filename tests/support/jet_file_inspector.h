@@ -297,7 +297,8 @@ public:
         if (!isReferenceMap(pointer)) return pages;
         const RowRef r = rowAt(pointer);
         for (std::size_t k = 0; 1 + 4 * k + 4 <= r.size; ++k)
-            if (const std::uint32_t page = u32(r.start + 1 + 4 * k); page != 0) pages.push_back(page);
+            if (const std::uint32_t page = u32(r.start + 1 + 4 * k); page != 0)
+                pages.push_back(page);
         return pages;
     }
 

@@ -195,8 +195,9 @@ Result<int> DatabaseFile::createJournal() {
     if (error == 0) return descriptor;
     std::string why = std::strerror(error);
     if (error == EEXIST)
-        why = "something by that name is already there and is not a journal this program can "
-              "clear away; move it elsewhere";
+        why =
+            "something by that name is already there and is not a journal this program can "
+            "clear away; move it elsewhere";
     return Status(StatusCode::ioError, "cannot create the rollback journal " +
                                            quoteName(m_journalPath.string()) + ": " + why);
 }
@@ -274,9 +275,8 @@ Result<DatabaseFile::JournalFinding> DatabaseFile::examineJournal(int descriptor
 
 Status DatabaseFile::applyJournal(int descriptor, const JournalImage& image) {
     for (const JournalPage& page : image.pages) {
-        if (const int error =
-                m_io->write(descriptor, page.before.data(), page.before.size(),
-                            std::uint64_t{page.pageNumber} * layout::kPageSize);
+        if (const int error = m_io->write(descriptor, page.before.data(), page.before.size(),
+                                          std::uint64_t{page.pageNumber} * layout::kPageSize);
             error != 0)
             return ioError("cannot restore page " + std::to_string(page.pageNumber) +
                                " from the rollback journal",
