@@ -75,10 +75,11 @@ public:
     // for its duration. Result sets taken earlier stay valid: old memo values are never
     // overwritten.
     //
-    // Errors: readOnly (opened read-only; names the file); notFound (no such table, no record
-    // at that location); conflict; invalidArgument (a value the column cannot hold, a record
-    // over 4060 bytes, a value for an AutoNumber column); unsupported (inserting into or
-    // deleting from a table with indexes, changing an indexed column); corrupt; ioError.
+    // Errors: readOnly (opened read-only, or the file has a second name through a hard link,
+    // under which a change cut short could not be found; names the file); notFound (no such
+    // table, no record at that location); conflict; invalidArgument (a value the column cannot
+    // hold, a record over 4060 bytes, a value for an AutoNumber column); unsupported (inserting
+    // into or deleting from a table with indexes, changing an indexed column); corrupt; ioError.
 
     // Adds a record: one value per column (Null allowed; AutoNumber columns take Null and are
     // numbered here). Memo and OLE values of up to 64 bytes stay in the row, longer ones go to
