@@ -270,9 +270,7 @@ struct QueryCase {
 };
 
 const std::string kOnly =
-    "; only select queries over one table without parameters, joins, WHERE, GROUP BY, ORDER BY, "
-    "DISTINCT or TOP can be "
-    "run";
+    "; only select queries over one table without parameters, joins, GROUP BY or HAVING can be run";
 
 void setAttribute(Bytes& bytes, std::uint8_t from, std::uint8_t to) {
     bytes.at(queryRowField(bytes, from, u"Attribute")) = to;
@@ -287,13 +285,20 @@ const std::vector<QueryCase>& queryCases() {
         {"parameter",
          [](Bytes& b) { setAttribute(b, layout::kQueryAttrOptions, layout::kQueryAttrParameter); },
          jet::StatusCode::missingParameter, "No value given for one or more required parameters."},
-        {"where_clause",
+        {"empty_where_clause",
          [](Bytes& b) { setAttribute(b, layout::kQueryAttrOptions, layout::kQueryAttrWhere); },
-         jet::StatusCode::unsupported, "query \"Qkolliyat\" is a select query with WHERE" + kOnly},
-        {"order_by",
+         jet::StatusCode::syntaxError,
+         "the WHERE clause of query \"Qkolliyat\": syntax error at position 1: expected a column, "
+         "a value or ("},
+        {"empty_order_by",
          [](Bytes& b) { setAttribute(b, layout::kQueryAttrOptions, layout::kQueryAttrOrderBy); },
+         jet::StatusCode::syntaxError,
+         "the ORDER BY clause of query \"Qkolliyat\": syntax error at position 1: expected column "
+         "name"},
+        {"group_by",
+         [](Bytes& b) { setAttribute(b, layout::kQueryAttrOptions, layout::kQueryAttrGroupBy); },
          jet::StatusCode::unsupported,
-         "query \"Qkolliyat\" is a select query with ORDER BY" + kOnly},
+         "query \"Qkolliyat\" is a select query with GROUP BY" + kOnly},
         {"join",
          [](Bytes& b) { setAttribute(b, layout::kQueryAttrOptions, layout::kQueryAttrJoin); },
          jet::StatusCode::unsupported, "query \"Qkolliyat\" is a select query with a join" + kOnly},
@@ -301,19 +306,13 @@ const std::vector<QueryCase>& queryCases() {
          [](Bytes& b) { setAttribute(b, layout::kQueryAttrTable, layout::kQueryAttrStart); },
          jet::StatusCode::unsupported,
          "query \"Qkolliyat\" is a select query without a table" + kOnly},
-        {"distinct",
-         [](Bytes& b) {
-             kelvora::test::putU16(b, queryRowField(b, layout::kQueryAttrOptions, u"Flag"),
-                                   layout::kQueryOptionAllFields | layout::kQueryOptionDistinct);
-         },
-         jet::StatusCode::unsupported,
-         "query \"Qkolliyat\" is a select query with DISTINCT" + kOnly},
-        {"top",
+        {"top_without_a_count",
          [](Bytes& b) {
              kelvora::test::putU16(b, queryRowField(b, layout::kQueryAttrOptions, u"Flag"),
                                    layout::kQueryOptionAllFields | layout::kQueryOptionTop);
          },
-         jet::StatusCode::unsupported, "query \"Qkolliyat\" is a select query with TOP" + kOnly},
+         jet::StatusCode::unsupported,
+         "query \"Qkolliyat\" is a select query with TOP \"\"" + kOnly},
         {"crosstab", [](Bytes& b) { setQueryKind(b, layout::kQueryFlagsCrosstab); },
          jet::StatusCode::unsupported, "query \"Qkolliyat\" is a crosstab query" + kOnly,
          "crosstab"},
