@@ -227,7 +227,11 @@ int compareText(std::u16string_view a, std::u16string_view b) {
         const std::uint32_t wy = primaryWeight(y);
         if (wx != wy) return wx < wy ? -1 : 1;
     }
-    // A tie: the folded characters decide, hyphens and apostrophes included.
+    // A tie: the folded characters decide, where a hyphen or an apostrophe comes after any
+    // other character ("coop" before "co-op").
+    const auto tieWeight = [](char32_t c) -> std::uint32_t {
+        return c == U'-' || c == U'\'' ? 0x110000 + c : c;
+    };
     i = 0;
     j = 0;
     for (;;) {
@@ -236,7 +240,7 @@ int compareText(std::u16string_view a, std::u16string_view b) {
         const bool moreA = readFolded(a, i, x);
         const bool moreB = readFolded(b, j, y);
         if (!moreA || !moreB) return moreA == moreB ? 0 : (moreA ? 1 : -1);
-        if (x != y) return x < y ? -1 : 1;
+        if (x != y) return tieWeight(x) < tieWeight(y) ? -1 : 1;
     }
 }
 
