@@ -12,6 +12,7 @@
 #include "read_all.h"
 #include "reader_fixture.h"
 #include "row_codec.h"
+#include "sqlite_oracle.h"
 #include "table_scan.h"
 
 namespace {
@@ -536,6 +537,174 @@ TEST(SavedQueryClauses, RunAsStoredAndBeneathTheStatement) {
     auto missing = database->openByName(u"Qmissing");
     ASSERT_FALSE(missing.ok());
     EXPECT_EQ(missing.status().message(), "no column named \"nope\" in \"Qmissing\"");
+}
+
+// The same rows in our file and in SQLite, the same statements on both. The data keeps to what
+// both order alike under SQLite's NOCASE: ASCII letters, digits, spaces, and Persian letters
+// whose alphabetical order is their code point order (ب س م ر ن); no hyphens or apostrophes.
+class SqliteAgreement : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        std::uint32_t seed = 12345;
+        const auto next = [&seed](std::uint32_t bound) {
+            seed = seed * 1103515245u + 12345u;
+            return (seed >> 16) % bound;
+        };
+        const auto word = [&](std::initializer_list<const char16_t*> letters, std::uint32_t nulls,
+                              std::uint32_t maxLength) -> jet::Value {
+            if (next(100) < nulls) return jet::Null{};
+            std::u16string out;
+            for (std::uint32_t i = next(maxLength + 1); i > 0; --i)
+                out += *(letters.begin() + next(static_cast<std::uint32_t>(letters.size())));
+            return out;
+        };
+        jet::DatabaseSpec spec;
+        jet::TableSpec t;
+        t.name = u"t";
+        t.columns = {{u"id", jet::ColumnType::longInteger},
+                     {u"title", jet::ColumnType::text, 50},
+                     {u"body", jet::ColumnType::memo},
+                     {u"n", jet::ColumnType::longInteger}};
+        jet::TableSpec u;  // rows repeat, also in another case
+        u.name = u"u";
+        u.columns = {{u"title", jet::ColumnType::text, 50}, {u"n", jet::ColumnType::longInteger}};
+        s_oracle = std::make_unique<kelvora::test::SqliteOracle>();
+        s_oracle->exec(
+            "CREATE TABLE t (id INTEGER, title TEXT COLLATE NOCASE, body TEXT COLLATE NOCASE, n "
+            "INTEGER); CREATE TABLE u (title TEXT COLLATE NOCASE, n INTEGER)");
+        for (std::int64_t id = 1; id <= 60; ++id) {
+            jet::Value n = jet::Null{};
+            if (next(100) >= 15) n = std::int64_t{next(7)} - 2;
+            std::vector<jet::Value> row = {
+                id, word({u"a", u"A", u"B", u"c", u" ", u"1", u"2", u"ب", u"س", u"م"}, 10, 3),
+                word({u"x", u"Y", u"ر", u"ن", u" "}, 15, 4), n};
+            t.rows.push_back(row);
+            s_oracle->insert("t", row);
+            jet::Value m = jet::Null{};
+            if (next(100) >= 20) m = std::int64_t{next(3)};
+            std::vector<jet::Value> repeated = {word({u"a", u"A", u"b", u"ب"}, 15, 2), m};
+            u.rows.push_back(repeated);
+            s_oracle->insert("u", repeated);
+        }
+        spec.tables = {t, u};
+        s_bytes = buildBytes(spec, "sqlite-agreement");
+    }
+    static void TearDownTestSuite() { s_oracle.reset(); }
+
+    // The rows of `statement` as our engine gives them, shown as SQLite shows them.
+    static std::vector<std::vector<std::string>> ours(jet::Database& database,
+                                                      const std::string& statement,
+                                                      std::string& error) {
+        std::vector<std::vector<std::string>> out;
+        auto rows = database.execute(jet::fromUtf8(statement));
+        if (!rows.ok()) {
+            error = rows.status().message();
+            return out;
+        }
+        for (std::size_t r = 0; r < rows->rowCount(); ++r) {
+            std::vector<std::string> row;
+            for (std::size_t c = 0; c < rows->columns().size(); ++c) {
+                auto value = rows->value(r, c);
+                row.push_back(!value.ok()           ? "<error>"
+                              : jet::isNull(*value) ? "<null>"
+                                                    : jet::toDisplayText(*value));
+            }
+            out.push_back(std::move(row));
+        }
+        return out;
+    }
+
+    static std::unique_ptr<kelvora::test::SqliteOracle> s_oracle;
+    static Bytes s_bytes;
+};
+
+std::unique_ptr<kelvora::test::SqliteOracle> SqliteAgreement::s_oracle;
+Bytes SqliteAgreement::s_bytes;
+
+const char* const kOracleConditions[] = {
+    "",
+    "n > 1",
+    "n <= 0",
+    "n <> 2",
+    "n = -1",
+    "n IN (1, 3, 5)",
+    "n NOT IN (0, 2)",
+    "n NOT IN (0, NULL)",
+    "n IS NULL",
+    "n IS NOT NULL",
+    "n BETWEEN 0 AND 2",
+    "n NOT BETWEEN 0 AND 2",
+    "title = 'ab'",
+    "title > 'b'",
+    "title < 'ب'",
+    "title >= '1'",
+    "title <> 'A'",
+    "title IN ('a', 'B c', 'س')",
+    "title IS NULL",
+    "title LIKE '%a%'",
+    "title LIKE 'b_'",
+    "title NOT LIKE '%ب%'",
+    "title LIKE '%'",
+    "n > 0 AND title LIKE '%a%'",
+    "NOT (n = 1 OR title = 'a')",
+    "NOT n > 0",
+    "(n > 0 OR n IS NULL) AND NOT title LIKE '%1%'",
+    "n < 1 OR title > 'c' AND n IS NOT NULL",
+    "body LIKE '%y%'",
+    "body NOT LIKE 'x%'",
+    "body IS NULL",
+    "n > 2 OR body IS NULL",
+    "title = body",
+    "title < body",
+    "body >= 'ر'",
+};
+
+TEST_F(SqliteAgreement, StatementsGiveTheRowsSqliteGives) {
+    ASSERT_EQ(s_oracle->error(), "");
+    auto database = openFixture(s_bytes);
+    ASSERT_NE(database, nullptr);
+    struct Shape {
+        const char* orderBy;  // ends with a unique key, so that SQLite's order is defined
+        std::uint32_t top;    // 0: none
+    };
+    const Shape shapes[] = {{"", 0},
+                            {"", 4},
+                            {" ORDER BY title, id", 0},
+                            {" ORDER BY title DESC, id", 5},
+                            {" ORDER BY n DESC, title, id", 0},
+                            {" ORDER BY body, id DESC", 3}};
+    std::size_t compared = 0;
+    for (const char* condition : kOracleConditions) {
+        const std::string where = *condition ? std::string(" WHERE ") + condition : "";
+        for (const Shape& shape : shapes) {
+            const std::string top = shape.top ? " TOP " + std::to_string(shape.top) : "";
+            const std::string limit = shape.top ? " LIMIT " + std::to_string(shape.top) : "";
+            const std::string statement = "SELECT" + top + " * FROM t" + where + shape.orderBy;
+            SCOPED_TRACE(statement);
+            std::string error;
+            const auto mine = ours(*database, statement, error);
+            ASSERT_EQ(error, "");
+            const auto expected =
+                s_oracle->query("SELECT * FROM t" + where + shape.orderBy + limit);
+            ASSERT_EQ(s_oracle->error(), "");
+            EXPECT_EQ(mine, expected);
+            ++compared;
+        }
+        if (std::string(condition).find("body") != std::string::npos) continue;
+        // DISTINCT over rows that repeat: titles that differ in case only are one; SQLite and
+        // we both keep the first, so the rows agree as shown.
+        for (const char* orderBy : {" ORDER BY title, n", " ORDER BY n DESC, title DESC"}) {
+            const std::string statement = std::string("SELECT DISTINCT * FROM u") + where + orderBy;
+            SCOPED_TRACE(statement);
+            std::string error;
+            const auto mine = ours(*database, statement, error);
+            ASSERT_EQ(error, "");
+            EXPECT_EQ(mine, s_oracle->query(statement));
+            ++compared;
+        }
+    }
+    EXPECT_EQ(s_oracle->error(), "");
+    RecordProperty("statements", static_cast<int>(compared));
 }
 
 }  // namespace
