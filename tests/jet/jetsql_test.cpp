@@ -85,6 +85,14 @@ TEST_F(JetsqlTest, QuotesFieldsAndKeepsNullApartFromEmptyText) {
                                 "\"Book ONE, \"\"two\"\"\nthree\",memo,5\n");
 }
 
+TEST_F(JetsqlTest, RunsConditionsOrderAndTop) {
+    const ToolRun run = jetsql({s_fixture.string(),
+                                "SELECT TOP 2 * FROM Kolliyat WHERE shomare <> 5 AND kholase IS "
+                                "NOT NULL ORDER BY shomare DESC"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out, "kholase,porsesh,shomare\n\"\",,4\nكتاب علي,پرسش,2\n");
+}
+
 TEST_F(JetsqlTest, ErrorsGoToStderrWithExitStatus) {
     struct Case {
         const char* name;
