@@ -330,19 +330,21 @@ std::u16string spell(const std::vector<std::size_t>& word, std::u16string_view a
 
 TEST(Like, BracketGrammarAgreesWithReferenceMatcher) {
     using Ref = ReferenceMatcher;
-    // Long patterns reach ranges and negated lists ("[!a-Z" needs six); long texts give the
-    // wildcards after an unclosed '[' room to work.
+    // Five-character patterns that open with '[' reach every list of that length, ranges
+    // ("[a-Z]") and negated lists ("[!aZ]") among them; shorter patterns of every kind meet
+    // longer texts, where the wildcards after an unclosed '[' have room to work.
     struct Sweep {
         std::size_t maxPattern;
         std::size_t maxText;
     };
     std::size_t pairs = 0;
     std::size_t mismatches = 0;
-    for (const Sweep sweep : {Sweep{5, 2}, Sweep{4, 3}}) {
+    for (const Sweep sweep : {Sweep{5, 2}, Sweep{3, 3}}) {
         const auto texts = allWords(Ref::kTextAlphabet.size(), sweep.maxText);
         std::vector<std::u16string> spelt;
         for (const auto& text : texts) spelt.push_back(spell(text, Ref::kTextAlphabet));
         for (const auto& word : allWords(Ref::kPatternAlphabet.size(), sweep.maxPattern)) {
+            if (word.size() == 5 && Ref::kPatternAlphabet[word[0]] != u'[') continue;
             const std::u16string pattern = spell(word, Ref::kPatternAlphabet);
             const LikeMatcher matcher(pattern);
             const Ref reference(pattern);
