@@ -216,13 +216,12 @@ struct Shaped {
 const Shaped kConditions[] = {
     {"AND binds tighter than OR", u"a = 1 OR b = 2 AND c = 3",
      "(OR (= a 1) (AND (= b 2) (= c 3)))"},
-    {"AND and OR group from the left", u"a = 1 AND b = 2 AND c = 3",
-     "(AND (AND (= a 1) (= b 2)) (= c 3))"},
+    {"a run of ANDs is one node", u"a = 1 AND b = 2 AND c = 3", "(AND (= a 1) (= b 2) (= c 3))"},
     {"parentheses regroup", u"(a = 1 OR b = 2) AND c = 3", "(AND (OR (= a 1) (= b 2)) (= c 3))"},
     {"NOT binds tighter than AND", u"NOT a = 1 AND b = 2", "(AND (NOT (= a 1)) (= b 2))"},
     {"NOT NOT", u"not not a like 'x'", "(NOT (NOT (LIKE a 'x')))"},
     {"every comparison", u"a<>1 or a<1 or a<=1 or a>1 or a>=-2.5",
-     "(OR (OR (OR (OR (<> a 1) (< a 1)) (<= a 1)) (> a 1)) (>= a -2.5))"},
+     "(OR (<> a 1) (< a 1) (<= a 1) (> a 1) (>= a -2.5))"},
     {"NOT LIKE and NOT IN", u"a NOT LIKE 'x%' AND b NOT IN ('p', \"q\", 3, NULL)",
      "(AND (NOT-LIKE a 'x%') (NOT-IN b 'p' 'q' 3 NULL))"},
     {"IS NULL and IS NOT NULL", u"a IS NULL OR b is not null", "(OR (NULL? a) (NOT-NULL b))"},
@@ -288,6 +287,15 @@ TEST(SqlParser, DeepNestingIsAnErrorNotACrash) {
     ASSERT_FALSE(parens.ok());
     EXPECT_EQ(parens.status().message(),
               "syntax error at position 201: condition nested too deeply");
+
+    // A long run of AND or OR makes a wide tree, which evaluating and freeing walk without
+    // recursing per term.
+    std::u16string run = u"a = 1";
+    for (int i = 0; i < 50000; ++i) run += i % 2 ? u" AND a = 1" : u" OR a = 1";
+    const Result<Expression> wide = parseCondition(run);
+    ASSERT_TRUE(wide.ok()) << wide.status().message();
+    EXPECT_EQ(wide->kind, Expression::Kind::logicalOr);
+    EXPECT_EQ(wide->operands.size(), 25001u);
 
     std::u16string nots;
     for (int i = 0; i < 100000; ++i) nots += u"NOT ";

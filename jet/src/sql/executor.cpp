@@ -467,15 +467,19 @@ public:
         switch (node.kind) {
             case Expression::Kind::logicalAnd:
             case Expression::Kind::logicalOr: {
-                const bool isAnd = node.kind == Expression::Kind::logicalAnd;
-                auto left = test(node.operands[0]);
-                JET_TRY(left);
-                // false AND x, true OR x: x is not needed (nor its memo read).
-                if (*left == (isAnd ? Truth::no : Truth::yes)) return *left;
-                auto right = test(node.operands[1]);
-                JET_TRY(right);
-                if (*right == (isAnd ? Truth::no : Truth::yes)) return *right;
-                return *left == Truth::unknown || *right == Truth::unknown ? Truth::unknown : *left;
+                // Three-valued: one false term makes AND false, one true term makes OR true (the
+                // terms after it are not evaluated, nor their memos read); otherwise an unknown
+                // term makes the whole unknown.
+                const Truth decisive =
+                    node.kind == Expression::Kind::logicalAnd ? Truth::no : Truth::yes;
+                Truth result = negate(decisive);
+                for (const Bound& operand : node.operands) {
+                    auto term = test(operand);
+                    JET_TRY(term);
+                    if (*term == decisive) return decisive;
+                    if (*term == Truth::unknown) result = Truth::unknown;
+                }
+                return result;
             }
             case Expression::Kind::logicalNot: {
                 auto inner = test(node.operands[0]);

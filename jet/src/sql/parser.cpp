@@ -179,28 +179,30 @@ private:
         return out;
     }
 
+    // A run of AND (or OR) terms becomes one node with every term as an operand, so that a long
+    // run makes a wide tree, not a deep one.
     Result<Expression> parseOr(int depth) {
-        auto left = parseAnd(depth);
-        JET_TRY(left);
-        while (Lexer::isKeyword(m_token, "OR")) {
-            JET_TRY(advance());
-            auto right = parseAnd(depth);
-            JET_TRY(right);
-            *left = combine(Expression::Kind::logicalOr, std::move(*left), std::move(*right));
-        }
-        return left;
+        return parseRun(depth, "OR", Expression::Kind::logicalOr);
     }
 
-    Result<Expression> parseAnd(int depth) {
-        auto left = parseNot(depth);
-        JET_TRY(left);
-        while (Lexer::isKeyword(m_token, "AND")) {
+    Result<Expression> parseRun(int depth, std::string_view keyword, Expression::Kind kind) {
+        auto first = kind == Expression::Kind::logicalOr
+                         ? parseRun(depth, "AND", Expression::Kind::logicalAnd)
+                         : parseNot(depth);
+        JET_TRY(first);
+        if (!Lexer::isKeyword(m_token, keyword)) return first;
+        Expression run;
+        run.kind = kind;
+        run.operands.push_back(std::move(*first));
+        while (Lexer::isKeyword(m_token, keyword)) {
             JET_TRY(advance());
-            auto right = parseNot(depth);
-            JET_TRY(right);
-            *left = combine(Expression::Kind::logicalAnd, std::move(*left), std::move(*right));
+            auto next = kind == Expression::Kind::logicalOr
+                            ? parseRun(depth, "AND", Expression::Kind::logicalAnd)
+                            : parseNot(depth);
+            JET_TRY(next);
+            run.operands.push_back(std::move(*next));
         }
-        return left;
+        return run;
     }
 
     Result<Expression> parseNot(int depth) {

@@ -27,8 +27,8 @@ struct Expression {
         like,     // operands[0] LIKE `text` (the pattern); `negated` for NOT LIKE
         in,       // operands[0] IN (operands[1], ...); `negated` for NOT IN
         isNull,   // operands[0] IS NULL; `negated` for IS NOT NULL
-        logicalAnd,
-        logicalOr,
+        logicalAnd,  // every operand (two or more)
+        logicalOr,   // any operand (two or more)
         logicalNot,  // operands[0]
     };
     enum class Op : std::uint8_t { equal, notEqual, less, lessOrEqual, greater, greaterOrEqual };
