@@ -61,7 +61,8 @@ TEST(Collation, FoldingTwiceChangesNothing) {
     // A run with a wrong delta would land on another capital, or on a letter that folds again.
     for (char32_t c = 0; c <= 0xFFFF; ++c) {
         const char32_t folded = foldChar(c);
-        if (foldChar(folded) != folded) ADD_FAILURE() << "U+" << std::hex << static_cast<unsigned>(c);
+        if (foldChar(folded) != folded)
+            ADD_FAILURE() << "U+" << std::hex << static_cast<unsigned>(c);
     }
 }
 
@@ -89,6 +90,86 @@ TEST(Collation, IgnoredCharacters) {
         SCOPED_TRACE(row.name);
         EXPECT_EQ(isIgnoredChar(row.c), row.ignored);
     }
+}
+
+struct OrderCase {
+    const char* name;
+    std::u16string_view before;  // sorts before `after`, or equal to it when `equal`
+    std::u16string_view after;
+    bool equal = false;
+};
+
+const OrderCase kOrderCases[] = {
+    {"case is ignored", u"ali", u"ALI", true},
+    {"Arabic and Persian yeh are one letter", u"علي", u"علی", true},
+    {"Arabic and Persian kaf are one letter", u"كتاب", u"کتاب", true},
+    {"digits of all kinds by value", u"۱۲", u"12", true},
+    {"marks and tatweel do not count", u"كَتـاب", u"كتاب", true},
+    {"a prefix comes first", u"ab", u"abc"},
+    {"the empty text comes first", u"", u" "},
+    {"space before punctuation", u" ", u"!"},
+    {"punctuation before digits", u"?", u"0"},
+    {"digits before letters", u"9", u"a"},
+    {"by value, not by the digit's kind", u"۲", u"3"},
+    {"Latin letters alphabetically", u"Apple", u"banana"},
+    {"accented letter after its base letter", u"e", u"é"},
+    {"accented letter before the next letter", u"é", u"f"},
+    {"Latin before Cyrillic", u"z", u"а"},
+    {"Latin before Persian", u"zebra", u"آب"},
+    {"a hyphen does not count", u"coop", u"co-op"},
+    {"a hyphen does not split a word from what follows", u"co-op", u"cop"},
+    {"an apostrophe does not count", u"its", u"it's"},
+    {"alef madda with alef", u"آب", u"ابر"},
+    {"alef before beh", u"ا", u"ب"},
+    {"beh before peh", u"ب", u"پ"},
+    {"peh before teh", u"پ", u"ت"},
+    {"jeem before tcheh", u"ج", u"چ"},
+    {"tcheh before hah", u"چ", u"ح"},
+    {"zain before jeh", u"ز", u"ژ"},
+    {"jeh before seen", u"ژ", u"س"},
+    {"qaf before kaf", u"ق", u"ک"},
+    {"kaf before gaf", u"ك", u"گ"},
+    {"gaf before lam", u"گ", u"ل"},
+    {"waw before heh", u"و", u"ه"},
+    {"heh before yeh", u"ه", u"ي"},
+    {"teh marbuta with heh", u"ة", u"ی"},
+    {"hamza before alef", u"ء", u"ا"},
+};
+
+TEST(Collation, TextOrder) {
+    for (const OrderCase& row : kOrderCases) {
+        SCOPED_TRACE(row.name);
+        if (row.equal) {
+            EXPECT_EQ(compareText(row.before, row.after), 0);
+            EXPECT_EQ(compareText(row.after, row.before), 0);
+        } else {
+            EXPECT_LT(compareText(row.before, row.after), 0);
+            EXPECT_GT(compareText(row.after, row.before), 0);
+        }
+    }
+}
+
+// Sorting needs a strict weak order: equal texts compare alike against every third text, and
+// the order is transitive. Checked over every pair of a mixed word list.
+TEST(Collation, TextOrderIsConsistent) {
+    const std::u16string_view words[] = {u"",     u" ",   u"-",   u"a",   u"A-", u"a'b", u"ab",
+                                         u"AB",   u"é",   u"e",   u"1",   u"۱",  u"١",   u"co-op",
+                                         u"coop", u"علی", u"علي", u"على", u"ك",  u"ک",   u"گ",
+                                         u"ـک",   u"😀",   u"а",   u"Ω"};
+    for (auto a : words)
+        for (auto b : words) {
+            const int ab = compareText(a, b);
+            EXPECT_EQ(ab > 0, compareText(b, a) < 0);
+            EXPECT_EQ(ab == 0, compareText(b, a) == 0);
+            for (auto c : words) {
+                if (ab < 0 && compareText(b, c) < 0) {
+                    EXPECT_LT(compareText(a, c), 0);
+                }
+                if (ab == 0) {
+                    EXPECT_EQ(compareText(a, c) < 0, compareText(b, c) < 0);
+                }
+            }
+        }
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include "read_all.h"
 #include "reader_fixture.h"
 #include "row_codec.h"
+#include "sqlite_oracle.h"
 #include "table_scan.h"
 
 namespace {
@@ -94,6 +95,73 @@ INSTANTIATE_TEST_SUITE_P(
                       {5}},
         StatementCase{
             "saved_query_as_source", u"select * from QKOLLIYAT where kholase like 'سلام%'", {1}},
+        StatementCase{"number_comparison", u"SELECT * FROM kolliyat WHERE shomare > 2", {3, 4, 5}},
+        StatementCase{
+            "and_or_not_with_parentheses",
+            u"select * from kolliyat where shomare >= 2 and not (shomare = 3 or shomare = 5)",
+            {2, 4}},
+        StatementCase{"in_list", u"select * from kolliyat where shomare in (5, 1, 9)", {1, 5}},
+        StatementCase{"not_in_a_list_holding_null_is_never_true",
+                      u"select * from kolliyat where shomare not in (1, null)",
+                      {}},
+        StatementCase{
+            "between", u"select * from kolliyat where shomare between 2 and 4", {2, 3, 4}},
+        StatementCase{"is_null", u"select * from kolliyat where kholase is null", {3}},
+        StatementCase{
+            "memo_is_not_null", u"select * from kolliyat where porsesh is not null", {1, 2, 3, 5}},
+        StatementCase{"null_is_neither_equal_nor_unequal",
+                      u"select * from kolliyat where kholase = 'x' or not kholase = 'x'",
+                      {1, 2, 4, 5}},
+        StatementCase{"text_equality_folds_as_like_does",
+                      u"select * from kolliyat where kholase = 'کتاب علی'",
+                      {2}},
+        StatementCase{"not_like_leaves_nulls_out",
+                      u"select * from kolliyat where kholase not like '%a%'",
+                      {1, 2, 4, 5}},
+        StatementCase{"like_on_a_memo_inside_or",
+                      u"select * from kolliyat where kholase like '%ONE%' or porsesh like 'پ%'",
+                      {2, 5}},
+        StatementCase{
+            "qualified_column", u"select * from kolliyat where Kolliyat.shomare = 2", {2}},
+        // Null first; empty text; Latin; then the Persian alphabet, where س comes before ک.
+        StatementCase{"order_by_text", u"select * from kolliyat order by kholase", {3, 4, 5, 1, 2}},
+        StatementCase{"order_by_text_descending",
+                      u"select * from kolliyat order by kholase desc",
+                      {2, 1, 5, 4, 3}},
+        // The long memo starts with ب, which comes before پ.
+        StatementCase{"order_by_memo", u"select * from kolliyat order by porsesh", {4, 5, 3, 1, 2}},
+        StatementCase{"where_then_order_then_top",
+                      u"select top 2 * from kolliyat where shomare <> 5 order by shomare desc",
+                      {4, 3}},
+        StatementCase{"top_percent_rounds_up", u"select top 50 percent * from kolliyat", {1, 2, 3}},
+        StatementCase{"top_beyond_the_rows", u"select top 9 * from kolliyat", {1, 2, 3, 4, 5}},
+        StatementCase{
+            "distinct_over_distinct_rows", u"select distinct * from kolliyat", {1, 2, 3, 4, 5}},
+        StatementCase{"text_against_a_number",
+                      u"select * from kolliyat where kholase = 1",
+                      {},
+                      jet::StatusCode::invalidArgument,
+                      "Data type mismatch in criteria expression."},
+        StatementCase{"text_column_as_a_condition",
+                      u"select * from kolliyat where kholase",
+                      {},
+                      jet::StatusCode::invalidArgument,
+                      "Data type mismatch in criteria expression."},
+        StatementCase{"unknown_column_in_order_by",
+                      u"select * from kolliyat order by nope",
+                      {},
+                      jet::StatusCode::notFound,
+                      "no column named \"nope\" in \"Kolliyat\""},
+        StatementCase{"column_of_another_table",
+                      u"select * from kolliyat where elm.shomare = 1",
+                      {},
+                      jet::StatusCode::notFound,
+                      "no column named \"elm.shomare\" in \"Kolliyat\""},
+        StatementCase{"like_on_a_number_inside_a_condition",
+                      u"select * from kolliyat where shomare = 1 or shomare like '1'",
+                      {},
+                      jet::StatusCode::unsupported,
+                      "LIKE needs a text or memo column; \"shomare\" is long"},
         StatementCase{"unknown_source",
                       u"select * from nope",
                       {},
@@ -270,9 +338,7 @@ struct QueryCase {
 };
 
 const std::string kOnly =
-    "; only select queries over one table without parameters, joins, WHERE, GROUP BY, ORDER BY, "
-    "DISTINCT or TOP can be "
-    "run";
+    "; only select queries over one table without parameters, joins, GROUP BY or HAVING can be run";
 
 void setAttribute(Bytes& bytes, std::uint8_t from, std::uint8_t to) {
     bytes.at(queryRowField(bytes, from, u"Attribute")) = to;
@@ -287,13 +353,20 @@ const std::vector<QueryCase>& queryCases() {
         {"parameter",
          [](Bytes& b) { setAttribute(b, layout::kQueryAttrOptions, layout::kQueryAttrParameter); },
          jet::StatusCode::missingParameter, "No value given for one or more required parameters."},
-        {"where_clause",
+        {"empty_where_clause",
          [](Bytes& b) { setAttribute(b, layout::kQueryAttrOptions, layout::kQueryAttrWhere); },
-         jet::StatusCode::unsupported, "query \"Qkolliyat\" is a select query with WHERE" + kOnly},
-        {"order_by",
+         jet::StatusCode::syntaxError,
+         "the WHERE clause of query \"Qkolliyat\": syntax error at position 1: expected a column, "
+         "a value or ("},
+        {"empty_order_by",
          [](Bytes& b) { setAttribute(b, layout::kQueryAttrOptions, layout::kQueryAttrOrderBy); },
+         jet::StatusCode::syntaxError,
+         "the ORDER BY clause of query \"Qkolliyat\": syntax error at position 1: expected column "
+         "name"},
+        {"group_by",
+         [](Bytes& b) { setAttribute(b, layout::kQueryAttrOptions, layout::kQueryAttrGroupBy); },
          jet::StatusCode::unsupported,
-         "query \"Qkolliyat\" is a select query with ORDER BY" + kOnly},
+         "query \"Qkolliyat\" is a select query with GROUP BY" + kOnly},
         {"join",
          [](Bytes& b) { setAttribute(b, layout::kQueryAttrOptions, layout::kQueryAttrJoin); },
          jet::StatusCode::unsupported, "query \"Qkolliyat\" is a select query with a join" + kOnly},
@@ -301,19 +374,13 @@ const std::vector<QueryCase>& queryCases() {
          [](Bytes& b) { setAttribute(b, layout::kQueryAttrTable, layout::kQueryAttrStart); },
          jet::StatusCode::unsupported,
          "query \"Qkolliyat\" is a select query without a table" + kOnly},
-        {"distinct",
-         [](Bytes& b) {
-             kelvora::test::putU16(b, queryRowField(b, layout::kQueryAttrOptions, u"Flag"),
-                                   layout::kQueryOptionAllFields | layout::kQueryOptionDistinct);
-         },
-         jet::StatusCode::unsupported,
-         "query \"Qkolliyat\" is a select query with DISTINCT" + kOnly},
-        {"top",
+        {"top_without_a_count",
          [](Bytes& b) {
              kelvora::test::putU16(b, queryRowField(b, layout::kQueryAttrOptions, u"Flag"),
                                    layout::kQueryOptionAllFields | layout::kQueryOptionTop);
          },
-         jet::StatusCode::unsupported, "query \"Qkolliyat\" is a select query with TOP" + kOnly},
+         jet::StatusCode::unsupported,
+         "query \"Qkolliyat\" is a select query with TOP \"\"" + kOnly},
         {"crosstab", [](Bytes& b) { setQueryKind(b, layout::kQueryFlagsCrosstab); },
          jet::StatusCode::unsupported, "query \"Qkolliyat\" is a crosstab query" + kOnly,
          "crosstab"},
@@ -351,5 +418,293 @@ TEST_P(SavedQueryTest, RefusesWhatItCannotRunNamingTheQuery) {
 
 INSTANTIATE_TEST_SUITE_P(PatchedFixture, SavedQueryTest, ::testing::ValuesIn(queryCases()),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// A database written by our builder from `spec`, as bytes.
+Bytes buildBytes(const jet::DatabaseSpec& spec, const std::string& tag) {
+    const auto path = std::filesystem::temp_directory_path() /
+                      ("kelvora-" + tag + "-" + std::to_string(::getpid()) + ".mdb");
+    const jet::Status built = jet::createDatabase(path, spec);
+    EXPECT_TRUE(built.ok()) << built.message();
+    Bytes bytes = built.ok() ? kelvora::test::readFileBytes(path) : Bytes{};
+    std::filesystem::remove(path);
+    return bytes;
+}
+
+// The `kholase` column of each row, in order (null as "<null>").
+std::vector<std::u16string> titles(const jet::ResultSet& rows) {
+    std::vector<std::u16string> out;
+    const int column = rows.columnIndex(u"kholase");
+    for (std::size_t r = 0; r < rows.rowCount(); ++r) {
+        auto value = rows.value(r, static_cast<std::size_t>(column));
+        out.push_back(!value.ok()           ? u"<error>"
+                      : jet::isNull(*value) ? u"<null>"
+                                            : std::get<std::u16string>(*value));
+    }
+    return out;
+}
+
+TEST(SavedQueryClauses, RunAsStoredAndBeneathTheStatement) {
+    jet::DatabaseSpec spec;
+    jet::TableSpec ejaz;
+    ejaz.name = u"ejaz";
+    ejaz.columns = {{u"kholase", jet::ColumnType::text, 100},
+                    {u"porsesh", jet::ColumnType::memo},
+                    {u"shomare", jet::ColumnType::longInteger}};
+    const auto row = [](std::optional<std::u16string> title, std::int64_t number) {
+        return std::vector<jet::Value>{title ? jet::Value(*title) : jet::Value(jet::Null{}),
+                                       jet::Value(std::u16string(u"پرسش")), jet::Value(number)};
+    };
+    ejaz.rows = {row(u"گل", 1),   row(u"كتاب", 2),  row(u"apple", 3),  row(std::nullopt, 4),
+                 row(u"آب", 5),   row(u"Zebra", 6), row(u"10", 7),     row(u"پرسش", 8),
+                 row(u"۲ دو", 9), row(u"بهار", 10), row(u"APPLE", 11), row(u"co-op", 12),
+                 row(u"coop", 13)};
+    jet::TableSpec names;  // whole rows repeat here
+    names.name = u"names";
+    names.columns = {{u"kholase", jet::ColumnType::text, 20}};
+    for (const char16_t* name : {u"Ali", u"ALI", u"علی", u"<null>", u"علي", u"<null>", u"b"})
+        names.rows.push_back({name == std::u16string_view(u"<null>")
+                                  ? jet::Value(jet::Null{})
+                                  : jet::Value(std::u16string(name))});
+    spec.tables = {ejaz, names};
+    using Key = jet::QuerySpec::OrderKey;
+    spec.queries = {
+        {u"Qejaz", u"ejaz", u"", {Key{u"kholase", false}}},
+        {u"Qnewest", u"ejaz", u"", {Key{u"[ejaz].[shomare]", true}}, false, 3},
+        {u"Qsome", u"ejaz", u"shomare BETWEEN 2 AND 5 OR kholase IS NULL OR kholase = \"zebra\""},
+        {u"Qtitles", u"ejaz", u"kholase Like \"%p%\"", {Key{u"kholase", true}}, true},
+        {u"Qbroken", u"ejaz", u"shomare >"},
+        {u"Qmissing", u"ejaz", u"", {Key{u"nope", false}}},
+    };
+    auto database = openFixture(buildBytes(spec, "clauses"));
+    ASSERT_NE(database, nullptr);
+
+    // Digits by value, Latin ignoring case (ties keep the table's order) and hyphens, then the
+    // Persian alphabet: آ ب پ ک گ, with the Arabic kaf of كتاب taken for ک.
+    const std::vector<std::u16string> sorted = {u"<null>", u"10",    u"۲ دو",  u"apple", u"APPLE",
+                                                u"coop",   u"co-op", u"Zebra", u"آب",    u"بهار",
+                                                u"پرسش",   u"كتاب",  u"گل"};
+    auto all = database->openByName(u"qejaz");
+    ASSERT_TRUE(all.ok()) << all.status().message();
+    EXPECT_EQ(titles(*all), sorted);
+
+    struct Case {
+        const char* name;
+        const char16_t* statement;
+        std::vector<std::u16string> titles;
+    };
+    const Case cases[] = {
+        {"the title filter keeps the query's order",
+         u"SELECT * FROM Qejaz where kholase like '%a%'\r\n",
+         {u"apple", u"APPLE", u"Zebra"}},
+        {"the statement's ORDER BY wins",
+         u"SELECT * FROM Qejaz where kholase like '%a%' order by shomare desc",
+         {u"APPLE", u"Zebra", u"apple"}},
+        {"TOP 3 by number, descending", u"SELECT * FROM Qnewest", {u"coop", u"co-op", u"APPLE"}},
+        {"the query's TOP comes before the statement's WHERE",
+         u"SELECT * FROM Qnewest where shomare < 13 order by shomare",
+         {u"APPLE", u"co-op"}},
+        {"a stored WHERE with double-quoted text",
+         u"SELECT * FROM Qsome",
+         {u"كتاب", u"apple", u"<null>", u"آب", u"Zebra"}},
+        {"DISTINCT keeps the first of the rows that are equal",
+         u"SELECT DISTINCT * FROM names",
+         {u"Ali", u"علی", u"<null>", u"b"}},
+        {"TOP takes every row that ties with the last",
+         u"SELECT TOP 3 * FROM names ORDER BY kholase",
+         {u"<null>", u"<null>", u"Ali", u"ALI"}},
+        {"ORDER BY, then DISTINCT, then TOP",
+         u"SELECT DISTINCT TOP 2 * FROM names ORDER BY kholase DESC",
+         {u"علی", u"b"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto rows = database->execute(c.statement);
+        ASSERT_TRUE(rows.ok()) << rows.status().message();
+        EXPECT_EQ(titles(*rows), c.titles);
+    }
+
+    // DISTINCT compares every shown column; the rows differ in shomare, so both stay.
+    auto distinct = database->execute(u"SELECT * FROM Qtitles");
+    ASSERT_TRUE(distinct.ok()) << distinct.status().message();
+    EXPECT_EQ(titles(*distinct),
+              (std::vector<std::u16string>{u"co-op", u"coop", u"apple", u"APPLE"}));
+
+    auto broken = database->openByName(u"Qbroken");
+    ASSERT_FALSE(broken.ok());
+    EXPECT_EQ(broken.status().message(),
+              "the WHERE clause of query \"Qbroken\": syntax error at position 10: expected a "
+              "column, a value or (");
+    auto missing = database->openByName(u"Qmissing");
+    ASSERT_FALSE(missing.ok());
+    EXPECT_EQ(missing.status().message(), "no column named \"nope\" in \"Qmissing\"");
+}
+
+// The same rows in our file and in SQLite, the same statements on both. The data keeps to what
+// both order alike under SQLite's NOCASE: ASCII letters, digits, spaces, and Persian letters
+// whose alphabetical order is their code point order (ب س م ر ن); no hyphens or apostrophes.
+class SqliteAgreement : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        std::uint32_t seed = 12345;
+        const auto next = [&seed](std::uint32_t bound) {
+            seed = seed * 1103515245u + 12345u;
+            return (seed >> 16) % bound;
+        };
+        const auto word = [&](std::initializer_list<const char16_t*> letters, std::uint32_t nulls,
+                              std::uint32_t maxLength) -> jet::Value {
+            if (next(100) < nulls) return jet::Null{};
+            std::u16string out;
+            for (std::uint32_t i = next(maxLength + 1); i > 0; --i)
+                out += *(letters.begin() + next(static_cast<std::uint32_t>(letters.size())));
+            return out;
+        };
+        jet::DatabaseSpec spec;
+        jet::TableSpec t;
+        t.name = u"t";
+        t.columns = {{u"id", jet::ColumnType::longInteger},
+                     {u"title", jet::ColumnType::text, 50},
+                     {u"body", jet::ColumnType::memo},
+                     {u"n", jet::ColumnType::longInteger}};
+        jet::TableSpec u;  // rows repeat, also in another case
+        u.name = u"u";
+        u.columns = {{u"title", jet::ColumnType::text, 50}, {u"n", jet::ColumnType::longInteger}};
+        s_oracle = std::make_unique<kelvora::test::SqliteOracle>();
+        s_oracle->exec(
+            "CREATE TABLE t (id INTEGER, title TEXT COLLATE NOCASE, body TEXT COLLATE NOCASE, n "
+            "INTEGER); CREATE TABLE u (title TEXT COLLATE NOCASE, n INTEGER)");
+        for (std::int64_t id = 1; id <= 60; ++id) {
+            jet::Value n = jet::Null{};
+            if (next(100) >= 15) n = std::int64_t{next(7)} - 2;
+            std::vector<jet::Value> row = {
+                id, word({u"a", u"A", u"B", u"c", u" ", u"1", u"2", u"ب", u"س", u"م"}, 10, 3),
+                word({u"x", u"Y", u"ر", u"ن", u" "}, 15, 4), n};
+            t.rows.push_back(row);
+            s_oracle->insert("t", row);
+            jet::Value m = jet::Null{};
+            if (next(100) >= 20) m = std::int64_t{next(3)};
+            std::vector<jet::Value> repeated = {word({u"a", u"A", u"b", u"ب"}, 15, 2), m};
+            u.rows.push_back(repeated);
+            s_oracle->insert("u", repeated);
+        }
+        spec.tables = {t, u};
+        s_bytes = buildBytes(spec, "sqlite-agreement");
+    }
+    static void TearDownTestSuite() { s_oracle.reset(); }
+
+    // The rows of `statement` as our engine gives them, shown as SQLite shows them.
+    static std::vector<std::vector<std::string>> ours(jet::Database& database,
+                                                      const std::string& statement,
+                                                      std::string& error) {
+        std::vector<std::vector<std::string>> out;
+        auto rows = database.execute(jet::fromUtf8(statement));
+        if (!rows.ok()) {
+            error = rows.status().message();
+            return out;
+        }
+        for (std::size_t r = 0; r < rows->rowCount(); ++r) {
+            std::vector<std::string> row;
+            for (std::size_t c = 0; c < rows->columns().size(); ++c) {
+                auto value = rows->value(r, c);
+                row.push_back(!value.ok()           ? "<error>"
+                              : jet::isNull(*value) ? "<null>"
+                                                    : jet::toDisplayText(*value));
+            }
+            out.push_back(std::move(row));
+        }
+        return out;
+    }
+
+    static std::unique_ptr<kelvora::test::SqliteOracle> s_oracle;
+    static Bytes s_bytes;
+};
+
+std::unique_ptr<kelvora::test::SqliteOracle> SqliteAgreement::s_oracle;
+Bytes SqliteAgreement::s_bytes;
+
+const char* const kOracleConditions[] = {
+    "",
+    "n > 1",
+    "n <= 0",
+    "n <> 2",
+    "n = -1",
+    "n IN (1, 3, 5)",
+    "n NOT IN (0, 2)",
+    "n NOT IN (0, NULL)",
+    "n IS NULL",
+    "n IS NOT NULL",
+    "n BETWEEN 0 AND 2",
+    "n NOT BETWEEN 0 AND 2",
+    "title = 'ab'",
+    "title > 'b'",
+    "title < 'ب'",
+    "title >= '1'",
+    "title <> 'A'",
+    "title IN ('a', 'B c', 'س')",
+    "title IS NULL",
+    "title LIKE '%a%'",
+    "title LIKE 'b_'",
+    "title NOT LIKE '%ب%'",
+    "title LIKE '%'",
+    "n > 0 AND title LIKE '%a%'",
+    "NOT (n = 1 OR title = 'a')",
+    "NOT n > 0",
+    "(n > 0 OR n IS NULL) AND NOT title LIKE '%1%'",
+    "n < 1 OR title > 'c' AND n IS NOT NULL",
+    "body LIKE '%y%'",
+    "body NOT LIKE 'x%'",
+    "body IS NULL",
+    "n > 2 OR body IS NULL",
+    "title = body",
+    "title < body",
+    "body >= 'ر'",
+};
+
+TEST_F(SqliteAgreement, StatementsGiveTheRowsSqliteGives) {
+    ASSERT_EQ(s_oracle->error(), "");
+    auto database = openFixture(s_bytes);
+    ASSERT_NE(database, nullptr);
+    struct Shape {
+        const char* orderBy;  // ends with a unique key, so that SQLite's order is defined
+        std::uint32_t top;    // 0: none
+    };
+    const Shape shapes[] = {{"", 0},
+                            {"", 4},
+                            {" ORDER BY title, id", 0},
+                            {" ORDER BY title DESC, id", 5},
+                            {" ORDER BY n DESC, title, id", 0},
+                            {" ORDER BY body, id DESC", 3}};
+    std::size_t compared = 0;
+    for (const char* condition : kOracleConditions) {
+        const std::string where = *condition ? std::string(" WHERE ") + condition : "";
+        for (const Shape& shape : shapes) {
+            const std::string top = shape.top ? " TOP " + std::to_string(shape.top) : "";
+            const std::string limit = shape.top ? " LIMIT " + std::to_string(shape.top) : "";
+            const std::string statement = "SELECT" + top + " * FROM t" + where + shape.orderBy;
+            SCOPED_TRACE(statement);
+            std::string error;
+            const auto mine = ours(*database, statement, error);
+            ASSERT_EQ(error, "");
+            const auto expected =
+                s_oracle->query("SELECT * FROM t" + where + shape.orderBy + limit);
+            ASSERT_EQ(s_oracle->error(), "");
+            EXPECT_EQ(mine, expected);
+            ++compared;
+        }
+        if (std::string(condition).find("body") != std::string::npos) continue;
+        // DISTINCT over rows that repeat: titles that differ in case only are one; SQLite and
+        // we both keep the first, so the rows agree as shown.
+        for (const char* orderBy : {" ORDER BY title, n", " ORDER BY n DESC, title DESC"}) {
+            const std::string statement = std::string("SELECT DISTINCT * FROM u") + where + orderBy;
+            SCOPED_TRACE(statement);
+            std::string error;
+            const auto mine = ours(*database, statement, error);
+            ASSERT_EQ(error, "");
+            EXPECT_EQ(mine, s_oracle->query(statement));
+            ++compared;
+        }
+    }
+    EXPECT_EQ(s_oracle->error(), "");
+    RecordProperty("statements", static_cast<int>(compared));
+}
 
 }  // namespace

@@ -18,9 +18,11 @@ struct ToolRun {
     int status = -1;
 };
 
-ToolRun jetsql(const std::vector<std::string>& arguments) {
+// `redirect`, when given, is added to the command line as it is (e.g. "> /dev/full").
+ToolRun jetsql(const std::vector<std::string>& arguments, const std::string& redirect = {}) {
     std::string command = shellQuote(JETSQL_PATH);
     for (const auto& argument : arguments) command += " " + shellQuote(argument);
+    if (!redirect.empty()) command += " " + redirect;
     ToolRun run;
     run.out = runCommand(command, &run.status, &run.err);
     return run;
@@ -83,6 +85,14 @@ TEST_F(JetsqlTest, QuotesFieldsAndKeepsNullApartFromEmptyText) {
                                 "\"Book ONE, \"\"two\"\"\nthree\",memo,5\n");
 }
 
+TEST_F(JetsqlTest, RunsConditionsOrderAndTop) {
+    const ToolRun run = jetsql({s_fixture.string(),
+                                "SELECT TOP 2 * FROM Kolliyat WHERE shomare <> 5 AND kholase IS "
+                                "NOT NULL ORDER BY shomare DESC"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out, "kholase,porsesh,shomare\n\"\",,4\nكتاب علي,پرسش,2\n");
+}
+
 TEST_F(JetsqlTest, ErrorsGoToStderrWithExitStatus) {
     struct Case {
         const char* name;
@@ -115,6 +125,56 @@ TEST_F(JetsqlTest, ErrorsGoToStderrWithExitStatus) {
         EXPECT_EQ(run.out, "");
         EXPECT_TRUE(run.err.starts_with(c.err)) << run.err;
     }
+}
+
+TEST_F(JetsqlTest, AFailedWriteEndsWithAMessageAndStatusOne) {
+    if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
+    // The long memo's table is written in several chunks, the others in one at the end.
+    const std::vector<std::vector<std::string>> cases = {
+        {s_fixture.string()},
+        {s_fixture.string(), "Kolliyat"},
+        {s_fixture.string(), "SELECT * FROM Kolliyat WHERE kholase LIKE 'x%'"},
+        // Ends right after a chunk was written, with nothing left for the last flush.
+        {s_fixture.string(), "SELECT * FROM Kolliyat WHERE porsesh LIKE '%پایان'"},
+        {"--version"},
+        {"--help"},
+    };
+    for (const auto& arguments : cases) {
+        SCOPED_TRACE(arguments.back());
+        const ToolRun run = jetsql(arguments, ">/dev/full");
+        EXPECT_EQ(run.status, 1);
+        EXPECT_EQ(run.err, "jetsql: cannot write the output: No space left on device\n");
+    }
+}
+
+TEST_F(JetsqlTest, OptionsAreNotTakenForFileNames) {
+    const ToolRun version = jetsql({"--version"});
+    EXPECT_EQ(version.status, 0) << version.err;
+    EXPECT_TRUE(version.out.starts_with("jetsql 1.")) << version.out;
+    EXPECT_EQ(version.out.find('\n'), version.out.size() - 1) << "one line";
+
+    const ToolRun help = jetsql({"--help"});
+    EXPECT_EQ(help.status, 0) << help.err;
+    EXPECT_TRUE(help.out.starts_with("usage: jetsql FILE")) << help.out;
+    EXPECT_EQ(help.err, "");
+
+    const ToolRun unknown = jetsql({"--verbose", s_fixture.string()});
+    EXPECT_EQ(unknown.status, 2);
+    EXPECT_EQ(unknown.out, "");
+    EXPECT_TRUE(unknown.err.starts_with("jetsql: unknown option --verbose\nusage:")) << unknown.err;
+
+    // After "--" a name starting with '-' is a file again.
+    const std::filesystem::path dashed = s_fixture.parent_path() / "-kelvora-dashed.mdb";
+    std::filesystem::copy_file(s_fixture, dashed,
+                               std::filesystem::copy_options::overwrite_existing);
+    ToolRun list;
+    list.out =
+        runCommand("cd " + shellQuote(dashed.parent_path().string()) + " && " +
+                       shellQuote(JETSQL_PATH) + " -- " + shellQuote(dashed.filename().string()),
+                   &list.status, &list.err);
+    std::filesystem::remove(dashed);
+    EXPECT_EQ(list.status, 0) << list.err;
+    EXPECT_TRUE(list.out.starts_with("table Kolliyat\n")) << list.out;
 }
 
 }  // namespace

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "sql/like.h"
 
@@ -66,8 +68,13 @@ const LikeCase kWildcards[] = {
     {"empty list takes no character", u"a[]b", u"axb", false},
     {"unclosed bracket is literal", u"a[b", u"a[b", true},
     {"unclosed bracket is not a list", u"a[b", u"ab", false},
-    {"percent after an unclosed bracket is literal", u"[a%", u"[a%", true},
-    {"percent after an unclosed bracket is no wildcard", u"[a%", u"[abc", false},
+    {"percent after an unclosed bracket is a wildcard", u"[a%", u"[abc", true},
+    {"the search box's pattern finds a typed unclosed bracket", u"%Z[%", u"see z[1] here", true},
+    {"the search box's pattern wants the bracket", u"%Z[%", u"Z1", false},
+    {"underscore after an unclosed bracket is a wildcard", u"a[_", u"a[x", true},
+    {"a list before an unclosed bracket is still a list", u"[0-9][", u"5[", true},
+    {"close bracket right after the open one ends an empty list", u"[]]", u"]", true},
+    {"hyphen right after the bang is literal", u"[!-a]", u"-", false},
     {"apostrophe is an ordinary character", u"%it's%", u"so it's here", true},
     {"apostrophe must be there", u"%it's%", u"its", false},
     {"text of spaces only against a word", u"%abc%", u"   ", false},
@@ -190,7 +197,8 @@ TEST(Like, AgreesWithBacktrackingOnSmallCases) {
                     for (char16_t c : text) {
                         if (c != u'\u0640') counted += c;
                     }
-                    if (matcher.matches(text) != naiveMatch(pattern, counted) && ++mismatches <= 5) {
+                    if (matcher.matches(text) != naiveMatch(pattern, counted) &&
+                        ++mismatches <= 5) {
                         ADD_FAILURE() << "pattern " << testing::PrintToString(pattern) << " text "
                                       << testing::PrintToString(text);
                     }
@@ -199,6 +207,156 @@ TEST(Like, AgreesWithBacktrackingOnSmallCases) {
         }
     }
     EXPECT_EQ(mismatches, 0u);
+}
+
+// The bracket grammar against a matcher written from the grammar alone: it turns each pattern
+// element into the set of alphabet characters that it accepts, with its own case table, and
+// matches by dynamic programming over (element, text position). Patterns from an alphabet of
+// brackets, '!', '-', '%', Latin and Persian letters meet texts from an alphabet holding the
+// other case and the Arabic forms of the same letters: catches lists closed at the wrong ']',
+// an unclosed '[' that swallows what follows, ranges and negations read wrongly, and case lost
+// inside a list.
+class ReferenceMatcher {
+public:
+    static constexpr std::u16string_view kPatternAlphabet = u"[]!-%aZیک";
+    static constexpr std::u16string_view kTextAlphabet = u"[]!-%Azيك";
+
+    // `pattern` uses characters of kPatternAlphabet only.
+    explicit ReferenceMatcher(std::u16string_view pattern) {
+        for (std::size_t i = 0; i < pattern.size(); ++i) {
+            const char16_t c = pattern[i];
+            if (c == u'%') {
+                m_elements.push_back({true, 0});
+                continue;
+            }
+            const std::size_t close = c == u'[' ? pattern.find(u']', i + 1) : pattern.npos;
+            if (close == pattern.npos) {
+                m_elements.push_back(
+                    {false, acceptedBy([c](char16_t t) { return fold(t) == fold(c); })});
+                continue;
+            }
+            std::u16string_view body = pattern.substr(i + 1, close - i - 1);
+            i = close;
+            if (body.empty()) continue;
+            const bool negated = body.size() > 1 && body[0] == u'!';
+            if (negated) body.remove_prefix(1);
+            const auto inList = [body](char16_t t) {
+                for (std::size_t k = 0; k < body.size();) {
+                    const bool range = k + 2 < body.size() && body[k + 1] == u'-';
+                    const char16_t low = body[k];
+                    const char16_t high = range ? body[k + 2] : low;
+                    if (fold(low) <= fold(t) && fold(t) <= fold(high)) return true;
+                    k += range ? 3 : 1;
+                }
+                return false;
+            };
+            m_elements.push_back(
+                {false, acceptedBy([&](char16_t t) { return inList(t) != negated; })});
+        }
+    }
+
+    // `text` holds indices into kTextAlphabet, at most 31 of them.
+    bool matches(const std::vector<std::size_t>& text) const {
+        // Bit j: the elements so far match the first j characters.
+        std::uint32_t reached = 1;
+        for (const Element& element : m_elements) {
+            std::uint32_t next = 0;
+            if (element.run) {
+                for (std::size_t j = 0; j <= text.size(); ++j)
+                    if (((reached >> j) & 1u) || (j > 0 && ((next >> (j - 1)) & 1u)))
+                        next |= 1u << j;
+            } else {
+                for (std::size_t j = 1; j <= text.size(); ++j)
+                    if (((reached >> (j - 1)) & 1u) && ((element.accepts >> text[j - 1]) & 1u))
+                        next |= 1u << j;
+            }
+            reached = next;
+        }
+        return ((reached >> text.size()) & 1u) != 0;
+    }
+
+private:
+    struct Element {
+        bool run;               // '%'
+        std::uint32_t accepts;  // otherwise one character: bit i for kTextAlphabet[i]
+    };
+
+    static char16_t fold(char16_t c) {
+        switch (c) {
+            case u'A':
+                return u'a';
+            case u'Z':
+                return u'z';
+            case u'ي':
+                return u'ی';
+            case u'ك':
+                return u'ک';
+            default:
+                return c;
+        }
+    }
+
+    template <typename Accepts>
+    static std::uint32_t acceptedBy(Accepts accepts) {
+        std::uint32_t bits = 0;
+        for (std::size_t i = 0; i < kTextAlphabet.size(); ++i)
+            if (accepts(kTextAlphabet[i])) bits |= 1u << i;
+        return bits;
+    }
+
+    std::vector<Element> m_elements;
+};
+
+// Every word of up to `maxLength` characters over an alphabet of `size` letters, as indices.
+std::vector<std::vector<std::size_t>> allWords(std::size_t size, std::size_t maxLength) {
+    std::vector<std::vector<std::size_t>> words{{}};
+    for (std::size_t from = 0, length = 1; length <= maxLength; ++length) {
+        const std::size_t to = words.size();
+        for (std::size_t w = from; w < to; ++w)
+            for (std::size_t c = 0; c < size; ++c) {
+                words.push_back(words[w]);
+                words.back().push_back(c);
+            }
+        from = to;
+    }
+    return words;
+}
+
+std::u16string spell(const std::vector<std::size_t>& word, std::u16string_view alphabet) {
+    std::u16string out;
+    for (std::size_t c : word) out += alphabet[c];
+    return out;
+}
+
+TEST(Like, BracketGrammarAgreesWithReferenceMatcher) {
+    using Ref = ReferenceMatcher;
+    // Five-character patterns that open with '[' reach every list of that length, ranges
+    // ("[a-Z]") and negated lists ("[!aZ]") among them; shorter patterns of every kind meet
+    // longer texts, where the wildcards after an unclosed '[' have room to work.
+    struct Sweep {
+        std::size_t maxPattern;
+        std::size_t maxText;
+    };
+    std::size_t pairs = 0;
+    std::size_t mismatches = 0;
+    for (const Sweep sweep : {Sweep{5, 2}, Sweep{3, 3}}) {
+        const auto texts = allWords(Ref::kTextAlphabet.size(), sweep.maxText);
+        std::vector<std::u16string> spelt;
+        for (const auto& text : texts) spelt.push_back(spell(text, Ref::kTextAlphabet));
+        for (const auto& word : allWords(Ref::kPatternAlphabet.size(), sweep.maxPattern)) {
+            if (word.size() == 5 && Ref::kPatternAlphabet[word[0]] != u'[') continue;
+            const std::u16string pattern = spell(word, Ref::kPatternAlphabet);
+            const LikeMatcher matcher(pattern);
+            const Ref reference(pattern);
+            for (std::size_t t = 0; t < texts.size(); ++t, ++pairs) {
+                const bool expected = reference.matches(texts[t]);
+                if (matcher.matches(spelt[t]) != expected && ++mismatches <= 10)
+                    ADD_FAILURE() << "pattern " << testing::PrintToString(pattern) << " text "
+                                  << testing::PrintToString(spelt[t]) << ": expected " << expected;
+            }
+        }
+    }
+    EXPECT_EQ(mismatches, 0u) << "of " << pairs << " pattern/text pairs";
 }
 
 }  // namespace

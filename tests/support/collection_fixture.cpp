@@ -50,7 +50,11 @@ jet::Status writeCollection(const std::filesystem::path& path, const CollectionO
             spec.tables.push_back(std::move(tableSpec));
         }
         const std::u16string query = u"Q" + table;
-        if (options.withoutQueries.count(query) == 0) spec.queries.push_back({query, table});
+        if (options.withoutQueries.count(query) != 0) continue;
+        if (const auto given = options.queries.find(query); given != options.queries.end())
+            spec.queries.push_back(given->second);
+        else
+            spec.queries.push_back({query, table});
     }
     return jet::createDatabase(path, spec);
 }

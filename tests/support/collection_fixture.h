@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "jet/builder.h"
 #include "jet/status.h"
 
 namespace fixtures {
@@ -27,6 +28,8 @@ struct CollectionOptions {
     bool extraFields = false;  // adds a long and a text column after the four fields
     // Records per table; tables not listed get a few default records.
     std::map<std::u16string, std::vector<Record>> records;
+    // Saved queries written as given instead of SELECT * FROM their table, by query name.
+    std::map<std::u16string, jet::QuerySpec> queries;
 };
 
 // The seven table names in catalogue order.

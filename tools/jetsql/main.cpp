@@ -1,14 +1,19 @@
 // jetsql FILE                 lists the tables, then the saved queries
 // jetsql FILE NAME            prints a table or saved query as CSV
 // jetsql FILE 'SELECT ...'    prints a statement's result as CSV
+// jetsql --help | --version
 //
 // CSV: UTF-8, LF line ends, a header row; a field is quoted when it contains a comma, quote, CR
 // or LF; null is an empty field and an empty string is "". Errors go to stderr with exit
-// status 1; a wrong command line exits with 2.
+// status 1, a failed write to stdout included; a wrong command line exits with 2. "--" ends the
+// options, for a file whose name starts with '-'.
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "jet/database.h"
 
@@ -17,11 +22,33 @@ namespace {
 constexpr const char* kUsage =
     "usage: jetsql FILE              list tables and saved queries\n"
     "       jetsql FILE NAME         print a table or saved query as CSV\n"
-    "       jetsql FILE 'SELECT ...' print the result of a statement as CSV\n";
+    "       jetsql FILE 'SELECT ...' print the result of a statement as CSV\n"
+    "       jetsql --help | --version\n";
 
 int fail(const std::string& message) {
     std::fprintf(stderr, "jetsql: %s\n", message.c_str());
     return 1;
+}
+
+int g_writeError = 0;  // errno of the first failed write to stdout
+
+// Writes `text` to stdout; false when any write so far has failed.
+bool writeOut(std::string_view text) {
+    errno = 0;
+    if (!text.empty() && std::fwrite(text.data(), 1, text.size(), stdout) != text.size() &&
+        g_writeError == 0)
+        g_writeError = errno != 0 ? errno : EIO;
+    return std::ferror(stdout) == 0;
+}
+
+// Flushes stdout and reports a write that failed on the way (a full disk, a closed pipe):
+// output that did not arrive must not end with status 0.
+int finishOut() {
+    errno = 0;
+    if (std::fflush(stdout) != 0 && g_writeError == 0) g_writeError = errno != 0 ? errno : EIO;
+    if (std::ferror(stdout) == 0 && g_writeError == 0) return 0;
+    return fail(std::string("cannot write the output: ") +
+                std::strerror(g_writeError != 0 ? g_writeError : EIO));
 }
 
 void writeField(std::string& out, const std::string& text, bool null) {
@@ -64,7 +91,7 @@ int printCsv(const jet::ResultSet& rows) {
             if (c > 0) out += ',';
             auto value = rows.value(r, c);
             if (!value.ok()) {
-                std::fwrite(out.data(), 1, out.size(), stdout);
+                writeOut(out);
                 std::fflush(stdout);
                 return fail(value.status().message());
             }
@@ -72,38 +99,50 @@ int printCsv(const jet::ResultSet& rows) {
         }
         out += '\n';
         if (out.size() > (1u << 16)) {
-            std::fwrite(out.data(), 1, out.size(), stdout);
+            if (!writeOut(out)) return finishOut();
             out.clear();
         }
     }
-    std::fwrite(out.data(), 1, out.size(), stdout);
-    return std::fflush(stdout) == 0 ? 0 : fail("cannot write the output");
+    writeOut(out);
+    return finishOut();
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc == 2 && (std::string_view(argv[1]) == "-h" || std::string_view(argv[1]) == "--help")) {
-        std::fputs(kUsage, stdout);
-        return 0;
+    std::vector<std::string_view> arguments(argv + 1, argv + argc);
+    if (!arguments.empty() && arguments[0] == "--") {
+        arguments.erase(arguments.begin());
+    } else if (!arguments.empty() && arguments[0].starts_with('-')) {
+        if (arguments.size() == 1 && (arguments[0] == "-h" || arguments[0] == "--help")) {
+            writeOut(kUsage);
+            return finishOut();
+        }
+        if (arguments.size() == 1 && arguments[0] == "--version") {
+            writeOut("jetsql " KELVORA_VERSION "\n");
+            return finishOut();
+        }
+        std::fprintf(stderr, "jetsql: unknown option %.*s\n%s",
+                     static_cast<int>(arguments[0].size()), arguments[0].data(), kUsage);
+        return 2;
     }
-    if (argc < 2 || argc > 3) {
+    if (arguments.empty() || arguments.size() > 2) {
         std::fputs(kUsage, stderr);
         return 2;
     }
-    auto database = jet::Database::open(argv[1], jet::Database::Mode::readOnly);
+    auto database = jet::Database::open(std::string(arguments[0]), jet::Database::Mode::readOnly);
     if (!database.ok()) return fail(database.status().message());
 
-    if (argc == 2) {
+    if (arguments.size() == 1) {
         std::string out;
         for (const auto& name : (*database)->tableNames())
             out += "table " + jet::toUtf8(name) + "\n";
         for (const auto& query : (*database)->queries())
             out += "query " + jet::toUtf8(query.name) + " (" + query.kindName + ")\n";
-        std::fwrite(out.data(), 1, out.size(), stdout);
-        return std::fflush(stdout) == 0 ? 0 : fail("cannot write the output");
+        writeOut(out);
+        return finishOut();
     }
-    const std::string_view argument = argv[2];
+    const std::string_view argument = arguments[1];
     const std::u16string text = jet::fromUtf8(argument);
     auto rows = isStatement(argument) ? (*database)->execute(text) : (*database)->openByName(text);
     if (!rows.ok()) return fail(rows.status().message());

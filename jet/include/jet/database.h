@@ -54,10 +54,13 @@ public:
     std::vector<QueryInfo> queries() const;
 
     // Runs one statement of the SQL subset:
-    //   SELECT * FROM <table or saved query> [where <column> like '<pattern>'] [;]
-    // Errors: syntaxError with the position; notFound for an unknown table, query or column;
-    // missingParameter for a saved query with parameters; unsupported for a query kind the
-    // engine cannot run; corrupt / ioError while reading rows.
+    //   SELECT [DISTINCT] [TOP n [PERCENT]] * FROM <table or saved query> [WHERE <condition>]
+    //     [ORDER BY <column> [ASC|DESC], ...] [;]
+    // (conditions and the text order: sql/statement.h, sql/collation.h). A saved query's own
+    // WHERE, ORDER BY, DISTINCT and TOP apply first. Errors: syntaxError with the position;
+    // notFound for an unknown table, query or column; missingParameter for a saved query with
+    // parameters; unsupported for a query kind the engine cannot run; invalidArgument for a
+    // comparison of text with a number; corrupt / ioError while reading rows.
     Result<ResultSet> execute(std::u16string_view statement);
     // Every row of a table or of a saved select query, found by name ignoring case.
     Result<ResultSet> openByName(std::u16string_view name);

@@ -50,6 +50,9 @@ public:
     // with corrupt or ioError. rowIndex and columnIndex are 0-based and must be in range.
     Result<Value> value(std::size_t rowIndex, std::size_t columnIndex) const;
 
+    // The snapshot itself, for the engine's own use (ordering and filtering a taken snapshot).
+    const std::shared_ptr<const ResultSetData>& data() const { return m_data; }
+
 private:
     std::shared_ptr<const ResultSetData> m_data;
 };

@@ -170,20 +170,30 @@ std::vector<std::vector<Value>> msysQueriesRows(const std::vector<CatalogueQuery
     std::vector<std::vector<Value>> rows;
     for (const CatalogueQuery& query : queries) {
         std::uint32_t order = 0;
-        auto add = [&](std::uint8_t attribute, std::int16_t flag, Value name1) {
+        auto add = [&](std::uint8_t attribute, std::int16_t flag, Value name1,
+                       Value expression = Null{}) {
             ++order;
             // Order is a big-endian sequence number: the rows of a query in the order written.
             std::vector<std::uint8_t> orderBytes(kQueryOrderSize);
             for (std::size_t i = 0; i < kQueryOrderSize; ++i)
                 orderBytes[i] = static_cast<std::uint8_t>(order >> (8 * (kQueryOrderSize - 1 - i)));
             rows.push_back({i32(query.id), static_cast<std::int64_t>(attribute),
-                            std::move(orderBytes), std::move(name1), Null{}, Null{},
-                            static_cast<std::int64_t>(flag), Null{}});
+                            std::move(orderBytes), std::move(name1), Null{},
+                            std::move(expression), static_cast<std::int64_t>(flag), Null{}});
         };
+        const QuerySpec& spec = query.spec;
+        std::int16_t options = kQueryOptionAllFields;
+        if (spec.distinct) options |= kQueryOptionDistinct;
+        if (spec.top != 0) options |= kQueryOptionTop;
         add(kQueryAttrStart, 0, Null{});
         add(kQueryAttrKind, kQueryKindSelect, Null{});
-        add(kQueryAttrOptions, kQueryOptionAllFields, Null{});
-        add(kQueryAttrTable, 0, query.table);
+        add(kQueryAttrOptions, options,
+            spec.top != 0 ? Value(fromUtf8(std::to_string(spec.top))) : Value(Null{}));
+        add(kQueryAttrTable, 0, spec.table);
+        if (!spec.where.empty()) add(kQueryAttrWhere, 0, Null{}, spec.where);
+        for (const QuerySpec::OrderKey& key : spec.orderBy)
+            add(kQueryAttrOrderBy, 0, key.descending ? Value(std::u16string(u"D")) : Value(Null{}),
+                key.column);
         add(kQueryAttrEnd, 0, Null{});
     }
     return rows;

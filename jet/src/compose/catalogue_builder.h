@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "compose/table_layout.h"
+#include "jet/builder.h"
 #include "jet/value.h"
 
 namespace jet::build {
@@ -23,10 +24,10 @@ struct CatalogueObject {
     bool query = false;
 };
 
-// A saved query SELECT * FROM <table>.
+// A saved query SELECT * FROM <table>, with the clauses its spec gives.
 struct CatalogueQuery {
     std::uint32_t id = 0;
-    std::u16string table;
+    QuerySpec spec;
 };
 
 // Rows in col_num order of each table's layout above.

@@ -215,7 +215,7 @@ Status createDatabase(const std::filesystem::path& path, const DatabaseSpec& spe
     for (std::size_t q = 0; q < spec.queries.size(); ++q) {
         const std::uint32_t id = layout::kObjectIdNoTdefBase + static_cast<std::uint32_t>(q);
         objects.push_back({spec.queries[q].name, id, true});
-        queries.push_back({id, spec.queries[q].table});
+        queries.push_back({id, spec.queries[q]});
     }
 
     const std::vector<std::vector<Value>> systemRows[] = {

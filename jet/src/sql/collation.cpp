@@ -99,12 +99,149 @@ constexpr std::array<bool, 256> kPagesWithRuns = [] {
 
 char32_t foldCase(char32_t c) {
     if (c > 0xFFFF || !kPagesWithRuns[c >> 8]) return c;
-    const auto run = std::upper_bound(std::begin(kCaseRuns), std::end(kCaseRuns), c,
-                                      [](char32_t value, const CaseRun& r) { return value < r.first; });
+    const auto run =
+        std::upper_bound(std::begin(kCaseRuns), std::end(kCaseRuns), c,
+                         [](char32_t value, const CaseRun& r) { return value < r.first; });
     if (run == std::begin(kCaseRuns)) return c;
     const CaseRun& r = *std::prev(run);
     if (c > r.last || (c - r.first) % r.stride != 0) return c;
     return static_cast<char32_t>(static_cast<std::int32_t>(c) + r.delta);
+}
+
+}  // namespace jet::sql
+
+namespace jet::sql {
+
+namespace {
+
+// Primary weights: a group in the high bits, the place within it below.
+constexpr std::uint32_t kSymbols = 1u << 24;
+constexpr std::uint32_t kDigits = 2u << 24;
+constexpr std::uint32_t kLetters = 3u << 24;
+constexpr std::uint32_t kArabicScript = 4u << 24;
+
+// Latin-1 letters by their base letter (lower case); 0 where the letter has none.
+constexpr char kLatin1Base[64 + 1] =
+    "aaaaaaaceeeeiiii"    // U+00C0..00CF
+    "dnooooo\0ouuuuyts"   // U+00D0..00DF (× has no letter; þ after t, ß with s)
+    "aaaaaaaceeeeiiii"    // U+00E0..00EF
+    "dnooooo\0ouuuuyty";  // U+00F0..00FF
+
+// The Persian alphabet, each letter with the forms that sort with it.
+constexpr std::u16string_view kPersianOrder[] = {
+    u"\u0621",                          // ء
+    u"\u0627\u0622\u0623\u0625\u0671",  // ا آ أ إ ٱ
+    u"\u0628",
+    u"\u067E",
+    u"\u062A",
+    u"\u062B",
+    u"\u062C",
+    u"\u0686",
+    u"\u062D",
+    u"\u062E",
+    u"\u062F",
+    u"\u0630",
+    u"\u0631",
+    u"\u0632",
+    u"\u0698",
+    u"\u0633",
+    u"\u0634",
+    u"\u0635",
+    u"\u0636",
+    u"\u0637",
+    u"\u0638",
+    u"\u0639",
+    u"\u063A",
+    u"\u0641",
+    u"\u0642",
+    u"\u06A9",  // ک (ك folds to it)
+    u"\u06AF",
+    u"\u0644",
+    u"\u0645",
+    u"\u0646",
+    u"\u0648\u0624",        // و ؤ
+    u"\u0647\u0629\u06C0",  // ه ة ۀ
+    u"\u06CC\u0626",        // ی ئ (ي and ى fold to ی)
+};
+
+bool isSymbolOutsideAscii(char32_t c) {
+    if (c < 0xC0) return c != 0xAA && c != 0xB5 && c != 0xBA;
+    if (c == 0xD7 || c == 0xF7) return true;
+    if (c >= 0x2000 && c <= 0x2BFF) return true;  // punctuation, arrows, symbols
+    if (c == 0x060C || c == 0x061B || c == 0x061F || (c >= 0x066A && c <= 0x066D) || c == 0x06D4)
+        return true;
+    if (c >= 0x3000 && c <= 0x303F) return true;
+    return c >= 0xFE00 && c <= 0xFE0F;
+}
+
+// The weight of a folded character that counts.
+std::uint32_t primaryWeight(char32_t c) {
+    if (c >= U'0' && c <= U'9') return kDigits + (c - U'0');
+    if (c < 0x80) {
+        if (c >= U'a' && c <= U'z') return kLetters + (c - U'a') * 0x100;
+        return kSymbols + c;
+    }
+    if (c >= 0xC0 && c <= 0xFF && kLatin1Base[c - 0xC0] != 0)
+        return kLetters + static_cast<std::uint32_t>(kLatin1Base[c - 0xC0] - 'a') * 0x100 + 1;
+    if (c >= 0x0600 && c <= 0x06FF) {
+        for (std::size_t rank = 0; rank < std::size(kPersianOrder); ++rank)
+            if (kPersianOrder[rank].find(static_cast<char16_t>(c)) != std::u16string_view::npos)
+                return kArabicScript + static_cast<std::uint32_t>(rank);
+        if (!isSymbolOutsideAscii(c)) return kArabicScript + 0x100 + (c - 0x0600);
+    }
+    if (isSymbolOutsideAscii(c)) return kSymbols + c;
+    return kLetters + 0x10000 + c;  // other alphabets after Latin, by code point
+}
+
+bool ignoredInOrder(char32_t c) {
+    return isIgnoredChar(c) || c == U'-' || c == U'\'';
+}
+
+// The next character that counts for the order, folded; false at the end of the text.
+bool nextOrdered(std::u16string_view text, std::size_t& pos, char32_t& folded) {
+    while (pos < text.size()) {
+        const char32_t c = readChar(text, pos);
+        if (!ignoredInOrder(c)) {
+            folded = foldChar(c);
+            return true;
+        }
+    }
+    return false;
+}
+
+}  // namespace
+
+int compareText(std::u16string_view a, std::u16string_view b) {
+    std::size_t i = 0;
+    std::size_t j = 0;
+    for (;;) {
+        char32_t x = 0;
+        char32_t y = 0;
+        const bool moreA = nextOrdered(a, i, x);
+        const bool moreB = nextOrdered(b, j, y);
+        if (!moreA || !moreB) {
+            if (moreA != moreB) return moreA ? 1 : -1;
+            break;
+        }
+        const std::uint32_t wx = primaryWeight(x);
+        const std::uint32_t wy = primaryWeight(y);
+        if (wx != wy) return wx < wy ? -1 : 1;
+    }
+    // A tie: the folded characters decide, where a hyphen or an apostrophe comes after any
+    // other character ("coop" before "co-op").
+    const auto tieWeight = [](char32_t c) -> std::uint32_t {
+        return c == U'-' || c == U'\'' ? 0x110000 + c : c;
+    };
+    i = 0;
+    j = 0;
+    for (;;) {
+        char32_t x = 0;
+        char32_t y = 0;
+        const bool moreA = readFolded(a, i, x);
+        const bool moreB = readFolded(b, j, y);
+        if (!moreA || !moreB) return moreA == moreB ? 0 : (moreA ? 1 : -1);
+        if (x != y) return tieWeight(x) < tieWeight(y) ? -1 : 1;
+    }
 }
 
 }  // namespace jet::sql

@@ -66,4 +66,19 @@ inline bool readFolded(std::u16string_view text, std::size_t& pos, char32_t& fol
     return true;
 }
 
+// The text order of comparisons and ORDER BY, the database's "General" sort order as this
+// engine keeps it. Returns <0, 0 or >0.
+//
+// Texts are compared first by the letters that count, ignoring case and, besides the characters
+// LIKE ignores, hyphens and apostrophes ("co-op" next to "coop"). Spaces, punctuation and
+// symbols come first, then digits by value (of all three kinds), then letters: Latin (an
+// accented letter right after its base letter), other alphabets by code point, then the Arabic
+// script in the Persian alphabet's order
+// (ا آ ب پ ت ث ج چ ح خ د ذ ر ز ژ س ش ص ض ط ظ ع غ ف ق ک گ ل م ن و ه ی; hamza forms with their
+// carrier, ة and ۀ with ه). A text that is a prefix of another comes first. Texts that tie are
+// ordered by their folded characters (those LIKE compares; a hyphen or apostrophe after any
+// other character), so the result is 0 exactly when LIKE without wildcards would match one
+// against the other: "Ali" and "ALI", "علی" and "علي" are equal; "coop" comes before "co-op".
+int compareText(std::u16string_view a, std::u16string_view b);
+
 }  // namespace jet::sql

@@ -12,14 +12,22 @@ class DatabaseImpl;
 
 namespace jet::sql {
 
-// Runs SELECT * FROM <source> [WHERE <column> LIKE '<pattern>'] on an open database.
+// Runs a SELECT (statement.h) on an open database.
 //
 // The source is a user table or a saved select query over one table (its columns, or all of
-// them, with no parameters, joins, WHERE, GROUP BY, HAVING, ORDER BY, DISTINCT or TOP), found by
-// name ignoring case. Errors: notFound for an unknown source or column (names in quotes);
-// missingParameter "No value given for one or more required parameters." for a query with
-// parameters; unsupported for any other query form (naming the query and its kind) and for LIKE
-// on a column that is neither text nor memo; corrupt / ioError from the scan.
+// them, with no parameters, joins, GROUP BY or HAVING), found by name ignoring case. The query's
+// own WHERE, ORDER BY, DISTINCT and TOP run first, over the table's columns; then the
+// statement's, over the query's columns. In each: WHERE keeps the rows for which the condition
+// is true (not false, not unknown), ORDER BY sorts stably (null first, text in the order of
+// compareText), DISTINCT keeps the first of equal rows, and TOP keeps the first n rows and
+// every row that ties with the last of them on the ORDER BY keys.
+//
+// Errors: notFound for an unknown source or column (names in quotes); missingParameter "No value
+// given for one or more required parameters." for a query with parameters; unsupported for any
+// other query form (naming the query and its kind) and for LIKE on a column that is neither
+// text nor memo; syntaxError for a saved query's clause that cannot be read (naming the query);
+// invalidArgument "Data type mismatch in criteria expression." for text compared with a number;
+// corrupt / ioError from the scan.
 Result<ResultSet> execute(DatabaseImpl& database, const SelectStatement& statement);
 // Parses `text` first; syntaxError from the parser.
 Result<ResultSet> execute(DatabaseImpl& database, std::u16string_view text);

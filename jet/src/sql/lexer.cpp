@@ -10,7 +10,9 @@ bool isSpace(char32_t c) {
     return c == U' ' || c == U'\t' || c == U'\r' || c == U'\n' || c == U'\v' || c == U'\f';
 }
 
-bool isAsciiDigit(char32_t c) { return c >= U'0' && c <= U'9'; }
+bool isAsciiDigit(char32_t c) {
+    return c >= U'0' && c <= U'9';
+}
 
 // Characters outside ASCII that cannot be part of a plain name: spaces, punctuation and
 // symbols of Latin-1, the general punctuation block, Arabic punctuation, CJK punctuation and
@@ -81,13 +83,14 @@ Result<Token> Lexer::next() {
         token.kind = Token::Kind::star;
     } else if (c == U';') {
         token.kind = Token::Kind::semicolon;
-    } else if (c == U'\'') {
+    } else if (c == U'\'' || c == U'"') {
         token.kind = Token::Kind::string;
         for (;;) {
-            if (m_index >= m_text.size()) return syntaxError(token.position, "unterminated string literal");
+            if (m_index >= m_text.size())
+                return syntaxError(token.position, "unterminated string literal");
             const char32_t d = read();
-            if (d == U'\'') {
-                if (m_index < m_text.size() && peek() == U'\'') {
+            if (d == c) {
+                if (m_index < m_text.size() && peek() == c) {
                     read();
                 } else {
                     break;
@@ -98,7 +101,8 @@ Result<Token> Lexer::next() {
     } else if (c == U'[') {
         token.kind = Token::Kind::bracketed;
         for (;;) {
-            if (m_index >= m_text.size()) return syntaxError(token.position, "unterminated name, expected ]");
+            if (m_index >= m_text.size())
+                return syntaxError(token.position, "unterminated name, expected ]");
             const char32_t d = read();
             if (d == U']') break;
             append(token.text, d);
@@ -108,9 +112,20 @@ Result<Token> Lexer::next() {
         token.kind = Token::Kind::identifier;
         append(token.text, c);
         while (m_index < m_text.size() && continuesName(peek())) append(token.text, read());
+    } else if (isAsciiDigit(c)) {
+        token.kind = Token::Kind::number;
+        append(token.text, c);
+        while (m_index < m_text.size() && isAsciiDigit(peek())) append(token.text, read());
+        if (m_index + 1 < m_text.size() && peek() == U'.' && isAsciiDigit(m_text[m_index + 1])) {
+            append(token.text, read());
+            while (m_index < m_text.size() && isAsciiDigit(peek())) append(token.text, read());
+        }
     } else {
         token.kind = Token::Kind::other;
         append(token.text, c);
+        if (m_index < m_text.size() &&
+            ((c == U'<' && (peek() == U'>' || peek() == U'=')) || (c == U'>' && peek() == U'=')))
+            append(token.text, read());
     }
     return token;
 }

@@ -13,10 +13,11 @@ struct Token {
         end,         // no more text
         identifier,  // a plain name or keyword; `text` as written
         bracketed,   // [name]; `text` without the brackets
-        string,      // 'literal'; `text` with '' turned into '
+        string,      // 'literal' or "literal"; `text` with '' (or "") turned into one quote
+        number,      // digits with an optional fraction; `text` as written
         star,
         semicolon,
-        other,  // any other character; `text` holds it
+        other,  // any other character, or one of <> <= >=; `text` holds it
     };
     Kind kind = Kind::end;
     std::u16string text;

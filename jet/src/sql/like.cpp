@@ -37,9 +37,10 @@ LikeMatcher::LikeMatcher(std::u16string_view pattern) {
         } else if (c == U'[') {
             const std::size_t close = chars.find(U']', i + 1);
             if (close == std::u32string::npos) {
-                // No list after all: the '[' and the rest are plain characters.
-                for (; i < chars.size(); ++i) literal(chars[i]);
-                break;
+                // No list after all: a typed "[1" searches for the bracket itself, and the
+                // wildcards after it (the '%' the search box appends) keep their meaning.
+                literal(c);
+                continue;
             }
             std::size_t k = i + 1;
             i = close;
@@ -72,20 +73,21 @@ LikeMatcher::LikeMatcher(std::u16string_view pattern) {
 
 bool LikeMatcher::atomMatches(const Atom& atom, char32_t folded) const {
     switch (atom.kind) {
-    case Atom::Kind::literal:
-        return atom.ch == folded;
-    case Atom::Kind::any:
-        return true;
-    case Atom::Kind::list:
-        for (std::uint32_t r = atom.rangeBegin; r < atom.rangeEnd; ++r) {
-            if (folded >= m_ranges[r].low && folded <= m_ranges[r].high) return !atom.negated;
-        }
-        return atom.negated;
+        case Atom::Kind::literal:
+            return atom.ch == folded;
+        case Atom::Kind::any:
+            return true;
+        case Atom::Kind::list:
+            for (std::uint32_t r = atom.rangeBegin; r < atom.rangeEnd; ++r) {
+                if (folded >= m_ranges[r].low && folded <= m_ranges[r].high) return !atom.negated;
+            }
+            return atom.negated;
     }
     return false;
 }
 
-bool LikeMatcher::matchAt(const Segment& segment, std::u16string_view text, std::size_t& pos) const {
+bool LikeMatcher::matchAt(const Segment& segment, std::u16string_view text,
+                          std::size_t& pos) const {
     std::size_t p = pos;
     for (std::uint32_t a = segment.begin; a < segment.end; ++a) {
         char32_t folded;
@@ -124,7 +126,8 @@ std::size_t storedForms(char32_t folded, std::array<char16_t, 3>& forms) {
 
 }  // namespace
 
-bool LikeMatcher::findFrom(const Segment& segment, std::u16string_view text, std::size_t& pos) const {
+bool LikeMatcher::findFrom(const Segment& segment, std::u16string_view text,
+                           std::size_t& pos) const {
     if (segment.begin == segment.end) return true;
     const Atom& first = m_atoms[segment.begin];
     if (first.kind == Atom::Kind::literal) {

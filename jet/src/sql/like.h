@@ -10,11 +10,16 @@ namespace jet::sql {
 //
 //   %        any run of characters, also none
 //   _        exactly one character (a surrogate pair is one character)
-//   [abc]    one character of the list; [a-z] a range; [!abc] one character not in the list.
-//            Inside a list % and _ are plain characters. A '-' first or last in the list, and
-//            a '!' that is the list's only content ("[!]"), are plain characters too.
+//   [abc]    one character of the list, which runs to the first ']' after the '[': so "[]]" is
+//            the empty list followed by a plain ']', and "[[]" a list holding '['.
+//            [!abc] one character not in the list; a '!' that is the list's only content
+//            ("[!]") is a plain '!'. The items are read from left to right: a character that is
+//            followed by '-' and one more character before the ']' makes a range with it
+//            ([a-z]); any other character, '-' included, stands for itself, so a '-' first,
+//            right after the '!' or last is a plain '-'. Inside a list %, _ and [ are plain.
 //   []       nothing: it matches the empty string, as if it were absent
-//   [        without a closing ']': this '[' and everything after it are plain characters
+//   [        without any ']' after it: a plain '['; what follows keeps its meaning
+//   ] !  -   outside a list: plain characters
 //
 // Characters compare under the collation of collation.h, on both sides: case-insensitively,
 // the Arabic and Persian forms of yeh and kaf as one letter, digits of the three kinds by value,
