@@ -390,8 +390,16 @@ void Tmain::buildTabOrder() {
 }
 
 void Tmain::bindViews() {
+    // A collection that cannot be written takes no typing (the record sets refuse changes and
+    // the panes follow); the panes, grids and count say why when the pointer rests on them.
+    const QString readOnly = m_store->connection().readOnlyNotice();
+    Label9->setToolTip(readOnly);
     for (const auto& entry : content::topicCatalogue()) {
         View& shown = view(entry.source);
+        for (QWidget* control :
+             {static_cast<QWidget*>(shown.question), static_cast<QWidget*>(shown.answer),
+              static_cast<QWidget*>(shown.footnotes), static_cast<QWidget*>(shown.grid)})
+            control->setToolTip(readOnly);
         content::RecordSet* recordSet = &m_store->recordSet(entry.source);
         auto* link = new controls::DataLink(this);
         link->setObjectName(entry.viewLink);

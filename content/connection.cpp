@@ -78,6 +78,12 @@ void Connection::open() {
     }
     if (!opened.ok()) fail(opened.status());
     m_database = std::move(opened).value();
+    m_fileName = info.fileName();
+}
+
+QString Connection::readOnlyNotice() const {
+    if (!isOpen() || !m_readOnly) return {};
+    return QStringLiteral("%1 is open read-only: changes cannot be saved").arg(m_fileName);
 }
 
 void Connection::close() {

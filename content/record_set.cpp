@@ -261,8 +261,12 @@ std::uint64_t RecordSet::versionOf(int id) const {
     return m_rows->rowVersion(static_cast<std::size_t>(id));
 }
 
+bool RecordSet::canModify() const {
+    return m_open && !m_connection.isReadOnly();
+}
+
 bool RecordSet::setValue(int row, int column, const QVariant& value) {
-    if (!m_open || column < 0 || column >= columnCount() || row < 0 || row != m_currentRow)
+    if (!canModify() || column < 0 || column >= columnCount() || row < 0 || row != m_currentRow)
         return false;
     const QVariant text = value.isValid() ? QVariant(value.toString()) : QVariant();
     const bool starting = !m_pending.active;
@@ -275,6 +279,7 @@ bool RecordSet::setValue(int row, int column, const QVariant& value) {
 
 void RecordSet::append() {
     requireOpen();
+    if (!canModify()) throw Failure(m_connection.readOnlyNotice());
     // An untouched new record is already the new record asked for.
     if (isNewRecordPending() && !pendingChangesSomething()) return;
     settle();

@@ -98,14 +98,18 @@ public:
     RecordSetModel* model() const { return m_model; }
 
     // ---- changes
+    // Whether records can be changed, added and deleted: the record set is open and the
+    // collection was opened for writing. While it cannot, setValue refuses and there is never
+    // a pending change.
+    bool canModify() const;
     bool hasPendingChange() const { return m_pending.active; }
     bool isNewRecordPending() const { return m_pending.active && m_pending.isNew; }
     // Takes `value` (text; empty text stands for null) as the new value of a field of the
     // current record, which must be `row`; nothing is written yet. Returns false when the
-    // record set is closed or `row` is not the current record.
+    // record set cannot be modified or `row` is not the current record.
     bool setValue(int row, int column, const QVariant& value);
     // Settles the pending change, then starts a new, empty record as the last row and makes it
-    // current.
+    // current. Throws Failure when the collection is read-only.
     void append();
     // Writes the pending change when it changed something and drops it otherwise. A written
     // new record stays where it is, as an ordinary row.
