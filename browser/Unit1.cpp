@@ -695,14 +695,20 @@ void Tmain::Shape3MouseDown() {
     });
 }
 
-bool Tmain::settlePendingChanges() {
-    // Every record set is tried, so that each change that cannot be written is reported.
-    bool settled = true;
+QList<content::UnsavedChange> Tmain::settlePendingChanges() {
+    // Every record set is tried, so that each change that cannot be written is told.
+    QList<content::UnsavedChange> unsaved;
     for (const auto& entry : content::topicCatalogue()) {
-        content::RecordSet* recordSet = &m_store->recordSet(entry.source);
-        if (!controls::guarded([recordSet] { recordSet->settle(); })) settled = false;
+        content::RecordSet& recordSet = m_store->recordSet(entry.source);
+        try {
+            recordSet.settle();
+        } catch (const std::exception& error) {
+            unsaved.append({entry.table, recordSet.field(QStringLiteral("kholase")),
+                            recordSet.isNewRecordPending(), QString::fromUtf8(error.what()),
+                            recordSet.pendingFields()});
+        }
     }
-    return settled;
+    return unsaved;
 }
 
 void Tmain::closeEvent(QCloseEvent* event) {

@@ -301,6 +301,25 @@ bool RecordSet::pendingChangesSomething() const {
     return false;
 }
 
+QList<std::pair<QString, QString>> RecordSet::pendingFields() const {
+    QList<std::pair<QString, QString>> fields;
+    if (!m_pending.active) return fields;
+    for (int column = 0; column < columnCount(); ++column) {
+        const auto typed = m_pending.values.constFind(column);
+        if (typed == m_pending.values.constEnd()) continue;
+        bool changed = !m_pending.isNew || !shownText(*typed).isEmpty();
+        if (!m_pending.isNew) {
+            try {
+                changed = shownText(storedValue(m_currentRow, column)) != shownText(*typed);
+            } catch (const Failure&) {
+                // The stored text cannot be read: whatever was typed is kept.
+            }
+        }
+        if (changed) fields.append({columnName(column), shownText(*typed)});
+    }
+    return fields;
+}
+
 void RecordSet::settle() {
     if (!m_pending.active) return;
     if (!pendingChangesSomething()) {

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include <QHash>
@@ -114,6 +115,9 @@ public:
     // Writes the pending change when it changed something and drops it otherwise. A written
     // new record stays where it is, as an ordinary row.
     void settle();
+    // The fields the pending change changes, in column order: name and text typed. Empty
+    // without a pending change.
+    QList<std::pair<QString, QString>> pendingFields() const;
     // Drops the pending change: the record shows its values again; a new record goes away and
     // the record that was current before it is current again.
     void cancel();

@@ -253,7 +253,7 @@ void EditsTest::programEndWritesWhatIsPending() {
     fixture.click("Label1");  // hides the pane that has the focus
     QVERIFY(fixture.recordSet(Source::topic2).hasPendingChange());
     QCOMPARE(fixture.recordSet(Source::topic2).currentRow(), 0);
-    QVERIFY(fixture.window->settlePendingChanges());
+    QVERIFY(fixture.window->settlePendingChanges().isEmpty());
     QCOMPARE(answersInFile(fixture.file(), "ejaz")[u"نخست ejaz"_qs], u"پاسخ يکم\r\nسطر دوم+"_qs);
 }
 
@@ -307,7 +307,7 @@ void EditsTest::readOnlyCollectionTakesNoTyping() {
     typeText(filter, u"دوم"_qs);
     QCOMPARE(fixture.find<controls::Label>("Label9")->text(), QStringLiteral("1"));
     QVERIFY2(fixture.boxes.isEmpty(), qPrintable(fixture.boxes.join('\n')));
-    QVERIFY(fixture.window->settlePendingChanges());
+    QVERIFY(fixture.window->settlePendingChanges().isEmpty());
     QCOMPARE(kelvora::test::readFileBytes(fixture.file()), before);
 }
 

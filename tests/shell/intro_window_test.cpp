@@ -3,6 +3,11 @@
 // the browsing window.
 #include <QApplication>
 #include <QDesktopServices>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QMap>
+#include <QStandardPaths>
 #include <QScreen>
 #include <QTest>
 #include <QTimer>
@@ -18,6 +23,7 @@
 #include "controls/tcolor.h"
 #include "controls/window_chrome.h"
 #include "file_from_outside.h"
+#include "read_only_file.h"
 #include "shell/vorudi.h"
 #include "window_fixture.h"
 
@@ -75,6 +81,7 @@ class IntroWindowTest : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
+    void initTestCase();
     void init();
     void cleanup();
 
@@ -106,11 +113,18 @@ private Q_SLOTS:
     void entryShowsTheBrowsingWindowWithoutChangingItsState_data();
     void entryShowsTheBrowsingWindowWithoutChangingItsState();
 
-    void closingWritesWhatWasTypedOrStaysOpen();
+    void closingWritesWhatWasTypedOrAsks();
+    void closingWritesPendingChangesAndEnds();
+    void unsavedChangesGoToTheDataFolderWhenTheCollectionsCannotTakeThem();
 
 private:
     std::unique_ptr<shell::TForm2> m_form;
 };
+
+void IntroWindowTest::initTestCase() {
+    // Keeps the user's own data folder out of the tests.
+    QStandardPaths::setTestModeEnabled(true);
+}
 
 void IntroWindowTest::init() {
     m_form = std::make_unique<shell::TForm2>();
@@ -496,38 +510,137 @@ void IntroWindowTest::entryShowsTheBrowsingWindowWithoutChangingItsState() {
     QCOMPARE(form.Label1->fontColor(), minimised ? kGreen : kMaroon);
 }
 
-void IntroWindowTest::closingWritesWhatWasTypedOrStaysOpen() {
-    testing_browser::BrowsingWindow fixture;
-    shell::TForm2& form = *m_form;
-    form.setBrowsingWindow(fixture.window.get());
-    auto* answer = fixture.find<controls::DBMemo>("Memopakolliyat");
-    content::RecordSet& topic1 = fixture.recordSet(content::Source::topic1);
-    QVERIFY(topic1.setValue(0, 2, QStringLiteral("typed")));
+namespace {
 
-    // Another program changed the record meanwhile: the write is refused, the box says why,
-    // and the program does not end.
-    kelvora::test::changeAnswerElsewhere(fixture.file(), u"kolliyat", u"نخست kolliyat", u"theirs");
-    QVERIFY(!form.close());
-    QVERIFY(form.isVisible());
-    QCOMPARE(fixture.boxes.size(), 1);
-    QVERIFY2(fixture.boxes.first().contains("changed by another program"),
-             qPrintable(fixture.boxes.first()));
-    QCOMPARE(answer->value(), QStringLiteral("typed"));
+// The files that keep unsaved changes in `folder`, with their text.
+QMap<QString, QString> keptChanges(const QString& folder) {
+    QMap<QString, QString> kept;
+    const QDir dir(folder);
+    for (const QString& name : dir.entryList({"kelvora-unsaved-*.txt"}, QDir::Files)) {
+        QFile file(dir.filePath(name));
+        if (file.open(QIODevice::ReadOnly)) kept[dir.filePath(name)] = QString::fromUtf8(file.readAll());
+    }
+    return kept;
+}
 
-    // Dropped with Escape, the program ends; typed again on the next record, it is written as
-    // the program ends.
-    QTest::keyClick(answer, Qt::Key_Escape);
-    topic1.next();
-    QVERIFY(topic1.setValue(1, 2, QStringLiteral("written at the end")));
+// Closes the intro window from the event loop; returns the loop's status, 99 when the close did
+// not end it.
+int closeInTheEventLoop(QWidget& form) {
     QTimer::singleShot(0, &form, [&form] {
         form.close();
         QTimer::singleShot(0, qApp, [] { QCoreApplication::exit(99); });
     });
-    QCOMPARE(QApplication::exec(), 0);
-    QCOMPARE(fixture.boxes.size(), 1);
-    const auto records = kelvora::test::recordsInFile(fixture.file(), "kolliyat");
-    QCOMPARE(records.at(u"نخست kolliyat"_qs).at(1), QStringLiteral("theirs"));
-    QCOMPARE(records.at(u"دوم kolliyat"_qs).at(1), QStringLiteral("written at the end"));
+    return QApplication::exec();
+}
+
+}  // namespace
+
+void IntroWindowTest::closingWritesWhatWasTypedOrAsks() {
+    testing_browser::BrowsingWindow fixture;
+    shell::TForm2& form = *m_form;
+    form.setBrowsingWindow(fixture.window.get());
+    const QString folder =
+        QFileInfo(QString::fromStdString(fixture.file().string())).absolutePath();
+    auto* answer = fixture.find<controls::DBMemo>("Memopakolliyat");
+    content::RecordSet& topic1 = fixture.recordSet(content::Source::topic1);
+    QVERIFY(topic1.setValue(0, 2, QStringLiteral("typed")));
+    QStringList asked;
+    bool yes = false;
+    controls::setConfirmBoxHandler([&](const QString& caption, const QString& text) {
+        asked << caption + "|" + text;
+        return yes;
+    });
+
+    // Another program changed the record meanwhile: one box names the record, the reason and
+    // the file that would keep what was typed. No keeps everything as it is.
+    kelvora::test::changeAnswerElsewhere(fixture.file(), u"kolliyat", u"نخست kolliyat", u"theirs");
+    QCOMPARE(closeInTheEventLoop(form), 99);
+    QVERIFY(form.isVisible());
+    QCOMPARE(asked.size(), 1);
+    const QString& question = asked.first();
+    QVERIFY2(question.startsWith(QGuiApplication::applicationDisplayName() + "|") &&
+                 question.contains(u"«نخست kolliyat» in kolliyat"_qs) &&
+                 question.contains("changed by another program") &&
+                 question.contains("Close without saving?") &&
+                 question.contains(folder + "/kelvora-unsaved-"),
+             qPrintable(question));
+    QVERIFY(fixture.boxes.isEmpty());
+    QCOMPARE(answer->value(), QStringLiteral("typed"));
+    QVERIFY(topic1.hasPendingChange());
+    QVERIFY(keptChanges(folder).isEmpty());
+
+    // Yes keeps what was typed in the file the box named, beside the collection, and ends the
+    // program normally.
+    yes = true;
+    QCOMPARE(closeInTheEventLoop(form), 0);
+    QCOMPARE(asked.size(), 2);
+    const QMap<QString, QString> kept = keptChanges(folder);
+    QCOMPARE(kept.size(), 1);
+    QVERIFY2(asked.last().endsWith(kept.firstKey()), qPrintable(asked.last()));
+    const QString text = kept.first();
+    QVERIFY2(text.contains(u"«نخست kolliyat» in kolliyat"_qs) &&
+                 text.contains("changed by another program") &&
+                 text.contains("--- pasokh ---\ntyped\n"),
+             qPrintable(text));
+    QCOMPARE(kelvora::test::recordsInFile(fixture.file(), "kolliyat").at(u"نخست kolliyat"_qs).at(1),
+             QStringLiteral("theirs"));
+    controls::setConfirmBoxHandler({});
+}
+
+void IntroWindowTest::closingWritesPendingChangesAndEnds() {
+    testing_browser::BrowsingWindow fixture;
+    shell::TForm2& form = *m_form;
+    form.setBrowsingWindow(fixture.window.get());
+    content::RecordSet& topic1 = fixture.recordSet(content::Source::topic1);
+    topic1.next();
+    QVERIFY(topic1.setValue(1, 2, QStringLiteral("written at the end")));
+    QStringList asked;
+    controls::setConfirmBoxHandler([&](const QString&, const QString& text) {
+        asked << text;
+        return false;
+    });
+    QCOMPARE(closeInTheEventLoop(form), 0);
+    controls::setConfirmBoxHandler({});
+    QVERIFY(asked.isEmpty());
+    QVERIFY(fixture.boxes.isEmpty());
+    QCOMPARE(kelvora::test::recordsInFile(fixture.file(), "kolliyat").at(u"دوم kolliyat"_qs).at(1),
+             QStringLiteral("written at the end"));
+}
+
+// A collection folder that cannot be written (the write itself fails there too): what was
+// typed goes to the user's data folder, and the box says so.
+void IntroWindowTest::unsavedChangesGoToTheDataFolderWhenTheCollectionsCannotTakeThem() {
+    testing_browser::BrowsingWindow fixture;
+    shell::TForm2& form = *m_form;
+    form.setBrowsingWindow(fixture.window.get());
+    const QString folder =
+        QFileInfo(QString::fromStdString(fixture.file().string())).absolutePath();
+    const QString dataFolder =
+        QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation);
+    QDir(dataFolder).removeRecursively();
+    const kelvora::test::WritableAgain writable(folder.toStdString());
+    if (!kelvora::test::makeReadOnly(folder.toStdString()) || QFileInfo(folder).isWritable())
+        QSKIP("the folder cannot be made read-only here");
+
+    content::RecordSet& topic2 = fixture.recordSet(content::Source::topic2);
+    QVERIFY(topic2.setValue(0, 3, QStringLiteral("پانوشت تازه\r\nسطر دوم")));
+    QStringList asked;
+    controls::setConfirmBoxHandler([&](const QString&, const QString& text) {
+        asked << text;
+        return true;
+    });
+    QCOMPARE(closeInTheEventLoop(form), 0);
+    controls::setConfirmBoxHandler({});
+    QCOMPARE(asked.size(), 1);
+    QVERIFY(keptChanges(folder).isEmpty());
+    const QMap<QString, QString> kept = keptChanges(dataFolder);
+    QCOMPARE(kept.size(), 1);
+    QVERIFY2(asked.first().contains(u"«نخست ejaz» in ejaz"_qs) &&
+                 asked.first().endsWith(kept.firstKey()),
+             qPrintable(asked.first()));
+    QVERIFY2(kept.first().contains(u"--- pavaraghi ---\nپانوشت تازه\nسطر دوم\n"_qs),
+             qPrintable(kept.first()));
+    QDir(dataFolder).removeRecursively();
 }
 
 QTEST_MAIN(IntroWindowTest)
