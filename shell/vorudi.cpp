@@ -259,7 +259,7 @@ void TForm2::buildCentres() {
 }
 
 void TForm2::FormCreate() {
-    activatePersianKeyboard();
+    if (m_keyboard == nullptr) m_keyboard = new PersianKeyboard(this);
 }
 
 void TForm2::Label1Click() {
