@@ -443,6 +443,22 @@ void RecordSet::deleteCurrent() {
     Q_EMIT currentChanged();
 }
 
+std::optional<QString> RecordSet::untoldReadFailure() {
+    if (!m_open || m_currentRow < 0 || m_currentRow >= storedRowCount()) return std::nullopt;
+    const int id = rowId(m_currentRow);
+    if (m_written.contains(id)) return std::nullopt;  // read back from what this program wrote
+    for (int column = 0; column < columnCount(); ++column) {
+        auto cell = m_rows->value(static_cast<std::size_t>(id), static_cast<std::size_t>(column));
+        if (cell.ok()) continue;
+        const jet::RowLocation location = locationOf(id);
+        const quint64 key = (quint64{location.pageNumber} << 8) | location.rowIndex;
+        if (m_toldReadFailures.contains(key)) return std::nullopt;
+        m_toldReadFailures.insert(key);
+        return QString::fromStdString(cell.status().message());
+    }
+    return std::nullopt;
+}
+
 QString RecordSet::field(const QString& fieldName) const {
     if (m_currentRow < 0) return {};
     return value(m_currentRow, columnIndex(fieldName)).toString();

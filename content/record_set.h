@@ -9,6 +9,7 @@
 #include <QHash>
 #include <QList>
 #include <QObject>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
@@ -83,6 +84,11 @@ public:
     void last();
     // Makes `row` (0-based) current; out-of-range rows are ignored.
     void moveTo(int row);
+
+    // The message of the first field of the current record that cannot be read, the first
+    // time the record is asked about (records are told apart by where they live in the file,
+    // across reopens); nothing when every field reads or the record was asked about before.
+    std::optional<QString> untoldReadFailure();
 
     // A field of the current record by name, null and absent as empty text.
     QString field(const QString& fieldName) const;
@@ -175,6 +181,7 @@ private:
     int m_nextId = 0;
     QHash<int, WrittenRow> m_written;
     PendingChange m_pending;
+    QSet<quint64> m_toldReadFailures;  // by page number and row index
 };
 
 }  // namespace content

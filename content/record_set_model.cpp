@@ -20,8 +20,9 @@ QVariant RecordSetModel::data(const QModelIndex& index, int role) const {
     try {
         return m_recordSet.value(index.row(), index.column());
     } catch (const Failure&) {
-        // A view asks for cells while painting; a cell that cannot be read shows empty and
-        // the record panes report the error when the record is made current.
+        // A view asks for cells while painting; a cell that cannot be read shows empty. The
+        // browsing window tells the reason once, as the record becomes current
+        // (RecordSet::untoldReadFailure).
         return {};
     }
 }

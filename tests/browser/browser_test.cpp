@@ -2,6 +2,8 @@
 // the window's definition puts it, one visible view at a time, the topic switch, the step
 // buttons, the title filter with its statements and count, the cancel button, the tab order
 // and the window chrome.
+#include <algorithm>
+#include <fstream>
 #include <memory>
 
 #include <QApplication>
@@ -29,6 +31,7 @@
 #include "controls/panel.h"
 #include "controls/speed_button.h"
 #include "controls/web_address.h"
+#include "test_files.h"
 #include "window_fixture.h"
 
 using browser::Tmain;
@@ -153,6 +156,7 @@ private Q_SLOTS:
     void stepButtonsOnAnEmptyResult();
     void gridPickMovesTheRecordSet();
     void failedRebuildLeavesTheViewBlank();
+    void unreadableAnswerIsToldOncePerRecord();
     void tabOrder();
     void hotSpots();
     void hoverColours();
@@ -747,6 +751,58 @@ void BrowserTest::failedRebuildLeavesTheViewBlank() {
     QCOMPARE(fixture.boxes.size(), 5);
     QVERIFY(fixture.find("Label8")->isHidden());
     QCOMPARE(count->text(), QStringLiteral("2"));
+}
+
+namespace {
+// Breaks the long-value page that holds `text` (UTF-16, stored uncompressed): it no longer
+// says it is one, so the value on it cannot be read.
+void breakLongValuePageOf(const std::filesystem::path& file, const std::u16string& text) {
+    std::vector<std::uint8_t> bytes = kelvora::test::readFileBytes(file);
+    const auto* needle = reinterpret_cast<const std::uint8_t*>(text.data());
+    const auto found =
+        std::search(bytes.begin(), bytes.end(), needle, needle + text.size() * sizeof(char16_t));
+    QVERIFY(found != bytes.end());
+    const std::size_t page = static_cast<std::size_t>(found - bytes.begin()) / 4096 * 4096;
+    QCOMPARE(std::string(bytes.begin() + page + 4, bytes.begin() + page + 8), std::string("LVAL"));
+    bytes[page + 4] = 'X';
+    std::ofstream(file, std::ios::binary | std::ios::trunc)
+        .write(reinterpret_cast<const char*>(bytes.data()),
+               static_cast<std::streamsize>(bytes.size()));
+}
+}  // namespace
+
+// An answer that cannot be read leaves its pane empty and says why, once per record, as the
+// record becomes current; the record's other fields show as usual.
+void BrowserTest::unreadableAnswerIsToldOncePerRecord() {
+    const std::u16string longAnswer(1500, u'ث');
+    fixtures::CollectionOptions options;
+    options.records[u"kolliyat"] = {
+        {u"يکم", u"پرسش يکم", u"پاسخ يکم", std::nullopt},
+        {u"دوم", u"پرسش دوم", longAnswer, std::nullopt},
+        {u"سوم", u"پرسش سوم", u"پاسخ سوم", std::nullopt},
+    };
+    WindowFixture fixture(options, [&](const std::filesystem::path& file) {
+        breakLongValuePageOf(file, longAnswer);
+    });
+    QVERIFY(fixture.boxes.isEmpty());
+    auto* answer = fixture.find<controls::DBMemo>("Memopakolliyat");
+    auto* question = fixture.find<controls::DBMemo>("Memopokolliyat");
+
+    fixture.click("SpeedButton2");
+    QCOMPARE(fixture.boxes.size(), 1);
+    QVERIFY2(fixture.boxes.first().contains("not a long-value page"),
+             qPrintable(fixture.boxes.first()));
+    QCOMPARE(answer->value(), QString());
+    QCOMPARE(question->value(), QStringLiteral("پرسش دوم"));
+
+    // Back and forth, by the buttons and by the filter that finds it again: told once.
+    fixture.click("SpeedButton2");
+    QCOMPARE(answer->value(), QStringLiteral("پاسخ سوم"));
+    fixture.click("SpeedButton1");
+    QCOMPARE(question->value(), QStringLiteral("پرسش دوم"));
+    filterBy(fixture, "دوم");
+    QCOMPARE(fixture.find<controls::Label>("Label9")->text(), QStringLiteral("1"));
+    QCOMPARE(fixture.boxes.size(), 1);
 }
 
 void BrowserTest::tabOrder() {
