@@ -61,6 +61,9 @@ int reportFatal(const StartupSeams& seams, const QString& message, const void* w
     if (seams.fatalReport) {
         seams.fatalReport(title, text);
     } else {
+        // X11 desktops add the application's display name to every window title; the report
+        // carries its own title alone.
+        QGuiApplication::setApplicationDisplayName(title);
         QMessageBox box(QMessageBox::Critical, title, text, QMessageBox::Ok, nullptr);
         box.setWindowModality(Qt::ApplicationModal);
         box.exec();
