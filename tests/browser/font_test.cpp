@@ -29,6 +29,7 @@ struct Shown {
     QString dialog;
     QFont font;
     QColor color;
+    bool leftToRight = false;  // laid out so: the family list left of the style list and of OK
 };
 
 // Presses the settings button; `act` runs in the dialog that opens and ends it. Returns what
@@ -36,7 +37,12 @@ struct Shown {
 Shown pressSettings(BrowsingWindow& fixture, std::function<void(FontDialog&)> act) {
     auto shown = std::make_shared<Shown>();
     onNextModal<FontDialog>([shown, act = std::move(act)](FontDialog& dialog) {
-        *shown = {dialog.objectName(), dialog.currentFont(), dialog.currentColor()};
+        const auto leftOf = [&dialog](QWidget* part) { return part->mapTo(&dialog, QPoint()).x(); };
+        QWidget* families = dialog.findChild<QWidget*>("family");
+        *shown = {dialog.objectName(), dialog.currentFont(), dialog.currentColor(),
+                  dialog.layoutDirection() == Qt::LeftToRight &&
+                      leftOf(families) < leftOf(dialog.findChild<QWidget*>("style")) &&
+                      leftOf(families) < leftOf(dialog.okButton())};
         act(dialog);
     });
     fixture.click("SpeedButton7");
@@ -156,6 +162,7 @@ void FontTest::firstOpening() {
     fixture.click(opener);
     const Shown shown = pressSettings(fixture, pressOk);
     checkShown(shown, dialogName, font("MS Sans Serif", 8), windowText());
+    QVERIFY(shown.leftToRight);
 
     auto* pane = fixture.find<DBMemo>(paneName);
     if (pane->logicalDpiY() == 96) QCOMPARE(pixelsOf(8, pane), 11);
