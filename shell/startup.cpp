@@ -115,9 +115,10 @@ int runProgram(QApplication& app, const StartupSeams& seams) {
                                              browser::Tmain::kClientHeight));
     keepOffTaskbar(*main);
 
-    if (seams.skipEventLoop) return 0;
     centreOnDesktop(*form2);
     centreOnDesktop(*main);
+    if (seams.beforeEventLoop) seams.beforeEventLoop(*form2, *main);
+    if (seams.skipEventLoop) return 0;
     form2->show();
     app.exec();
     main.reset();

@@ -176,7 +176,6 @@ void BrowserTest::windowProperties() {
     QCOMPARE(window.palette().color(QPalette::Window), QColor(211, 240, 212));
     QCOMPARE(window.font().family(), QStringLiteral("Tahoma"));
     QCOMPARE(window.font().pixelSize(), 12);
-    QCOMPARE(window.windowTitle(), QStringLiteral("Zandrel قرآني kelvora"));
     QCOMPARE(window.objectName(), QStringLiteral("main"));
     QVERIFY(!window.isVisible());  // created hidden
     QVERIFY(fixture.boxes.isEmpty());

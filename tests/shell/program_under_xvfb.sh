@@ -89,6 +89,8 @@ icon=$(xprop -id "$intro" _NET_WM_ICON | sed -n 1p)
 case "$icon" in *"Icon (48 x 48)"*) ;; *) fail "the intro window has no 48 x 48 icon: $icon" ;; esac
 press_at "$intro" 228 372 1
 browsing=$(wait_window 865x682 10 | head -n1) || fail "the entry label did not show the browsing window"
+name=$(xprop -id "$browsing" _NET_WM_NAME)
+[ "$name" = '_NET_WM_NAME(UTF8_STRING) = "Morvandel"' ] || fail "the browsing window's name: $name"
 entries=$(taskbar_entries "$pid")
 [ "$entries" = "$intro" ] || fail "taskbar entries '$entries', expected the intro window $intro alone"
 press_at "$browsing" 834 23 1
