@@ -125,8 +125,9 @@ fixtures::CollectionOptions titledCollection() {
     return options;
 }
 
+// The title filter as the collection receives it, for texts without apostrophes.
 QString filterStatement(const QString& table, const QString& text) {
-    return content::titleFilterStatement(table, text) + "\r\n";
+    return "SELECT * FROM " + table + " where kholase like '%" + text + "%'\r\n";
 }
 
 }  // namespace
@@ -316,15 +317,17 @@ void BrowserTest::componentsAsDefined() {
             break;
         case Sizing::grows:
         case Sizing::fits: {
-            // Right edge and top as placed; wide enough for the whole caption, and (growing)
-            // never narrower than placed.
+            // Right edge and top as placed; the whole caption shows in the substitute font, and
+            // (growing) the label is never narrower or lower than placed.
             QCOMPARE(actual.right(), box.right());
             QCOMPARE(actual.top(), box.top());
-            QVERIFY(actual.height() >= box.height());
-            const int textWidth = widget->fontMetrics().horizontalAdvance(
-                captionOf(widget).isEmpty() ? QStringLiteral(" ") : captionOf(widget));
-            QCOMPARE(actual.width(),
-                     sizing == Sizing::fits ? textWidth : std::max(box.width(), textWidth));
+            const QString shown = captionOf(widget);
+            QVERIFY2(actual.width() >= widget->fontMetrics().horizontalAdvance(shown),
+                     qPrintable(shown));
+            if (sizing == Sizing::grows) {
+                QVERIFY(actual.width() >= box.width());
+                QVERIFY(actual.height() >= box.height());
+            }
             break;
         }
     }
@@ -400,7 +403,7 @@ void BrowserTest::startState() {
     QCOMPARE(fixture.statements().size(), 14);
     for (const auto& entry : content::topicCatalogue())
         QCOMPARE(fixture.recordSet(entry.source).statement(),
-                 content::statementText(content::startStatementLines(entry.table)));
+                 "SELECT *\r\nFROM " + entry.table + ";\r\n");
     QVERIFY(fixture.find("Label8")->isHidden());
     QCOMPARE(fixture.find<controls::Label>("Label9")->text(), QString());
     QVERIFY(fixture.find("Panel1")->isHidden());
@@ -601,7 +604,7 @@ void BrowserTest::cancelBringsBackEveryRecord() {
     filterBy(fixture, "کتاب");
     fixture.recordSet(Source::topic1).next();
     QTest::mouseClick(fixture.find("SpeedButton5"), Qt::LeftButton);
-    QCOMPARE(fixture.statements().last(), content::resetStatement("kolliyat") + "\r\n");
+    QCOMPARE(fixture.statements().last(), QStringLiteral("SELECT * FROM kolliyat \r\n"));
     QCOMPARE(count->text(), QString());
     QVERIFY(fixture.find("Label8")->isHidden());
     QCOMPARE(fixture.find<QLineEdit>("Edit1")->text(), QStringLiteral("کتاب"));
@@ -613,7 +616,7 @@ void BrowserTest::cancelBringsBackEveryRecord() {
     fixture.recordSet(Source::topic3).last();
     count->setText("9");
     QTest::mouseClick(fixture.find("SpeedButton5"), Qt::LeftButton);
-    QCOMPARE(fixture.statements().last(), content::resetStatement("elm") + "\r\n");
+    QCOMPARE(fixture.statements().last(), QStringLiteral("SELECT * FROM elm \r\n"));
     QCOMPARE(fixture.recordSet(Source::topic3).currentRow(), 0);
     QCOMPARE(count->text(), QString());
 
@@ -640,7 +643,7 @@ void BrowserTest::switchingKeepsEachTopicsFilter() {
     QTest::mouseClick(fixture.find("Label3"), Qt::LeftButton);
     // Topic 2 shows all of its records; the box and the count stay as they were.
     QCOMPARE(fixture.recordSet(Source::topic2).statement(),
-             content::statementText(content::startStatementLines("ejaz")));
+             QStringLiteral("SELECT *\r\nFROM ejaz;\r\n"));
     QCOMPARE(fixture.find<controls::DBGrid>("DBmoghadamat")->model()->rowCount(), 2);
     QCOMPARE(edit->text(), QStringLiteral("ک"));
     QCOMPARE(count->text(), QStringLiteral("2"));

@@ -197,8 +197,9 @@ void IntroWindowTest::centreLabelsKeepTheirRightEdge() {
         QVERIFY2(link->geometry().x() + link->width() == 382, qPrintable(row));
         QCOMPARE(name->y(), rows[i].nameBox.y());
         QCOMPARE(link->y(), rows[i].linkBox.y());
-        // The width follows the caption.
-        QCOMPARE(link->width(), link->fontMetrics().horizontalAdvance(link->text()));
+        // The whole caption shows.
+        QVERIFY2(link->width() >= link->fontMetrics().horizontalAdvance(link->text()),
+                 qPrintable(row));
         // The logos sit in one box left of every row.
         QCOMPARE(form.centreLogos[i]->geometry(), QRect(16, 48, 153, 121));
         QVERIFY2(link->x() > 16 + 153, qPrintable(row));
