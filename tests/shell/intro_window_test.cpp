@@ -86,6 +86,8 @@ private Q_SLOTS:
     void cleanup();
 
     void chromeIsBorderlessFixedAndCentredOnce();
+    void componentsAsDefined_data();
+    void componentsAsDefined();
     void hotSpotsAndPanelsLieWhereTheMenuNeedsThem();
     void centreLabelsKeepTheirRightEdge();
     void noComponentTakesTheKeyboardFocus();
@@ -158,6 +160,139 @@ void IntroWindowTest::chromeIsBorderlessFixedAndCentredOnce() {
 
     QCOMPARE(controls::centredPosition({450, 479}, {0, 0, 1280, 1024}), QPoint(415, 272));
     QCOMPARE(controls::centredPosition({865, 682}, {0, 24, 1280, 1000}), QPoint(207, 183));
+}
+
+namespace {
+// How a component's box follows its caption: exactly as placed; keeping the edge where its
+// reading starts and growing away from it; or keeping its middle (the menu in its slots).
+enum class Sizing { exact, grows, centred };
+}  // namespace
+
+void IntroWindowTest::componentsAsDefined_data() {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("parent");
+    QTest::addColumn<QRect>("box");  // in the parent's coordinates
+    QTest::addColumn<Sizing>("sizing");
+    QTest::addColumn<QString>("family");  // empty: no font of its own to check
+    QTest::addColumn<int>("pixels");
+    QTest::addColumn<QColor>("colour");    // invalid: none to check
+    QTest::addColumn<QString>("caption");  // null: none
+    QTest::addColumn<Qt::CursorShape>("cursor");
+    QTest::addColumn<Qt::LayoutDirection>("direction");
+    QTest::addColumn<int>("flat");  // buttons: 1 flat, 0 raised; -1 for the rest
+
+    const QColor none, maroon(128, 0, 0), green(0, 128, 0), navy(0, 0, 128), purple(128, 0, 128),
+        red(255, 0, 0), teal(0, 128, 128);
+    const Qt::CursorShape hand = Qt::PointingHandCursor, arrow = Qt::ArrowCursor;
+    const Qt::LayoutDirection rtl = Qt::RightToLeft, ltr = Qt::LeftToRight;
+    const QString tahoma = "Tahoma", address = "www.morvandel.example";
+    const auto row = [](const char* name, const char* parent) -> QTestData& {
+        return QTest::newRow(name) << QString(name) << QString(parent);
+    };
+
+    row("Image1", "Form2") << QRect(0, 0, 450, 478) << Sizing::exact << "" << 0 << none << QString()
+                           << arrow << rtl << -1;
+    row("Label1", "Form2") << QRect(188, 363, 81, 18) << Sizing::centred << tahoma << 15 << maroon
+                           << "Zandrel kelvora" << hand << rtl << -1;
+    row("Label2", "Form2") << QRect(285, 317, 75, 18) << Sizing::centred << tahoma << 15 << maroon
+                           << "معرفي کتاب" << hand << rtl << -1;
+    row("Label3", "Form2") << QRect(88, 317, 84, 18) << Sizing::centred << tahoma << 15 << maroon
+                           << "مراکز پاسخگو" << hand << rtl << -1;
+    row("Shape2", "Form2") << QRect(391, 10, 17, 17) << Sizing::exact << "" << 0 << none
+                           << QString() << hand << rtl << -1;
+    row("Shape3", "Form2") << QRect(416, 10, 17, 17) << Sizing::exact << "" << 0 << none
+                           << QString() << hand << rtl << -1;
+    row("Label4", "Form2") << QRect(179, 456, 98, 16) << Sizing::grows << tahoma << 13 << maroon
+                           << address << hand << rtl << -1;
+    // The version reads left to right: it keeps its left edge.
+    row("Label30", "Form2") << QRect(282, 458, 30, 13) << Sizing::grows << tahoma << 11 << teal
+                            << "V(1.0)" << arrow << ltr << -1;
+    row("Panel1", "Form2") << QRect(77, 12, 285, 376) << Sizing::exact << "" << 0 << none
+                           << QString() << arrow << rtl << -1;
+    row("Panel2", "Form2") << QRect(26, 5, 408, 465) << Sizing::exact << "" << 0 << none
+                           << QString() << arrow << rtl << -1;
+
+    row("Image2", "Panel1") << QRect(1, 0, 285, 376) << Sizing::exact << "" << 0 << none
+                            << QString() << arrow << rtl << -1;
+    row("Label5", "Panel1") << QRect(84, 136, 121, 18) << Sizing::grows << tahoma << 15 << maroon
+                            << "Zandrel قرآني kelvora" << arrow << rtl << -1;
+    row("Label6", "Panel1") << QRect(43, 168, 199, 18) << Sizing::grows << tahoma << 15 << green
+                            << "تهيه : مرکز پژوهشهاي کلامي آفاق" << arrow << rtl << -1;
+    row("Label7", "Panel1") << QRect(50, 200, 174, 18) << Sizing::grows << tahoma << 15 << navy
+                            << "محقق : مهدي کاظمي فر" << arrow << rtl << -1;
+    row("Label8", "Panel1") << QRect(114, 232, 157, 18) << Sizing::grows << tahoma << 15 << purple
+                            << "برنامه پيش رو به سفارش" << arrow << rtl << -1;
+    row("Label9", "Panel1") << QRect(43, 264, 165, 18) << Sizing::grows << tahoma << 15 << purple
+                            << "تهيه و طراحي شده است." << arrow << rtl << -1;
+    row("Label10", "Panel1") << QRect(28, 232, 80, 18) << Sizing::grows << tahoma << 15 << red
+                             << "Morvan" << arrow << rtl << -1;
+    row("Label11", "Panel1") << QRect(215, 264, 26, 18) << Sizing::grows << tahoma << 15 << red
+                             << "del" << arrow << rtl << -1;
+    row("Label12", "Panel1") << QRect(91, 308, 98, 16) << Sizing::grows << tahoma << 13 << maroon
+                             << address << hand << rtl << -1;
+    row("SpeedButton1", "Panel1") << QRect(104, 328, 73, 30) << Sizing::exact << tahoma << 15
+                                  << maroon << "خروج" << arrow << rtl << 0;
+
+    row("Image3", "Panel2") << QRect(0, 0, 409, 464) << Sizing::exact << "" << 0 << none
+                            << QString() << arrow << rtl << -1;
+    row("Shape1", "Panel2") << QRect(8, 43, 393, 414) << Sizing::exact << "" << 0 << none
+                            << QString() << arrow << rtl << -1;
+    row("Label13", "Panel2") << QRect(118, 14, 164, 22) << Sizing::grows << "Arial" << 19 << green
+                             << "» معرفي مراکز پاسخگو «" << arrow << rtl << -1;
+    row("SpeedButton2", "Panel2") << QRect(15, 426, 73, 30) << Sizing::exact << tahoma << 13
+                                  << maroon << "خروج" << arrow << rtl << 1;
+}
+
+void IntroWindowTest::componentsAsDefined() {
+    QFETCH(QString, name);
+    QFETCH(QString, parent);
+    QFETCH(QRect, box);
+    QFETCH(Sizing, sizing);
+    QFETCH(QString, family);
+    QFETCH(int, pixels);
+    QFETCH(QColor, colour);
+    QFETCH(QString, caption);
+    QFETCH(Qt::CursorShape, cursor);
+    QFETCH(Qt::LayoutDirection, direction);
+    QFETCH(int, flat);
+    QWidget* widget = part(*m_form, name.toLatin1().constData());
+    QCOMPARE(widget->parentWidget()->objectName(), parent);
+
+    auto* label = qobject_cast<controls::Label*>(widget);
+    auto* button = qobject_cast<controls::SpeedButton*>(widget);
+    const QRect actual = widget->geometry();
+    switch (sizing) {
+        case Sizing::exact:
+            QCOMPARE(actual, box);
+            break;
+        case Sizing::grows:
+            // The edge where the caption starts and the top stay; never smaller than placed.
+            if (direction == Qt::RightToLeft)
+                QCOMPARE(actual.right(), box.right());
+            else
+                QCOMPARE(actual.left(), box.left());
+            QCOMPARE(actual.top(), box.top());
+            QVERIFY(actual.width() >= box.width());
+            QVERIFY(actual.height() >= box.height());
+            break;
+        case Sizing::centred:
+            QVERIFY(qAbs(actual.center().x() - box.center().x()) <= 1);
+            QCOMPARE(actual.top(), box.top());
+            QVERIFY(actual.width() >= box.width());
+            break;
+    }
+    if (label != nullptr)  // the whole caption shows
+        QVERIFY(actual.width() >= label->fontMetrics().horizontalAdvance(label->text()));
+    if (!family.isEmpty()) {
+        QCOMPARE(widget->font().family(), family);
+        QCOMPARE(widget->font().pixelSize(), pixels);
+    }
+    if (colour.isValid())
+        QCOMPARE(label != nullptr ? label->fontColor() : button->fontColor(), colour);
+    if (!caption.isNull()) QCOMPARE(label != nullptr ? label->text() : button->text(), caption);
+    QCOMPARE(widget->cursor().shape(), cursor);
+    QCOMPARE(widget->layoutDirection(), direction);
+    if (flat >= 0) QCOMPARE(button->isFlat(), flat == 1);
 }
 
 void IntroWindowTest::hotSpotsAndPanelsLieWhereTheMenuNeedsThem() {
