@@ -7,13 +7,13 @@
 namespace content {
 
 QString describeRecord(const UnsavedChange& change) {
-    if (change.newRecord && change.recordTitle.isEmpty())
-        return QStringLiteral("a new record in %1").arg(change.table);
+    // Starts with a Latin word, so that a line that holds it reads left to right even when the
+    // title is Persian.
+    const QString kind = change.newRecord ? QStringLiteral("New record") : QStringLiteral("Record");
     if (change.recordTitle.isEmpty())
-        return QStringLiteral("a record without a title in %1").arg(change.table);
-    return QStringLiteral("%1«%2» in %3")
-        .arg(change.newRecord ? QStringLiteral("the new record ") : QString(), change.recordTitle,
-             change.table);
+        return change.newRecord ? QStringLiteral("New record in %1").arg(change.table)
+                                : QStringLiteral("Record without a title in %1").arg(change.table);
+    return QStringLiteral("%1 «%2» in %3").arg(kind, change.recordTitle, change.table);
 }
 
 QString unsavedChangesText(const QList<UnsavedChange>& changes, const QString& collection,
@@ -21,7 +21,7 @@ QString unsavedChangesText(const QList<UnsavedChange>& changes, const QString& c
     QString text = QStringLiteral("Changes typed into %1 that could not be saved, %2\n")
                        .arg(collection, when.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
     for (const UnsavedChange& change : changes) {
-        text += QStringLiteral("\nRecord: %1\nNot saved because: %2\n")
+        text += QStringLiteral("\n%1\nNot saved because: %2\n")
                     .arg(describeRecord(change), change.reason);
         for (const auto& [field, typed] : change.fields) {
             QString value = typed;

@@ -18,7 +18,7 @@ struct UnsavedChange {
     QList<std::pair<QString, QString>> fields;
 };
 
-// How the record is named to the user: «title» in table, or a new record in table.
+// How the record is named to the user: Record «title» in table, New record in table, ...
 QString describeRecord(const UnsavedChange& change);
 
 // The plain text that keeps the changes: a heading with `collection` (its file name) and the
