@@ -11,6 +11,7 @@
 #include <QTemporaryDir>
 
 #include <filesystem>
+#include <map>
 #include <memory>
 
 #include "bench_data.h"
@@ -28,10 +29,16 @@ struct Window {
     std::unique_ptr<browser::Tmain> main;
 };
 
+// The windows built so far, one per collection size. They go before the application object
+// does (see main).
+std::map<std::uint32_t, std::unique_ptr<Window>>& windows() {
+    static std::map<std::uint32_t, std::unique_ptr<Window>> built;
+    return built;
+}
+
 // One browsing window per collection size, built once: the file is opened as start-up does.
 browser::Tmain& windowFor(std::uint32_t recordsPerTopic) {
-    static std::map<std::uint32_t, std::unique_ptr<Window>> windows;
-    auto& slot = windows[recordsPerTopic];
+    auto& slot = windows()[recordsPerTopic];
     if (!slot) {
         slot = std::make_unique<Window>();
         const auto& file = bench::benchFile(recordsPerTopic);
@@ -82,5 +89,6 @@ int main(int argc, char* argv[]) {
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
+    windows().clear();
     return 0;
 }

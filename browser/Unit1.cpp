@@ -390,8 +390,16 @@ void Tmain::buildTabOrder() {
 }
 
 void Tmain::bindViews() {
+    // A collection that cannot be written takes no typing (the record sets refuse changes and
+    // the panes follow); the panes, grids and count say why when the pointer rests on them.
+    const QString readOnly = m_store->connection().readOnlyNotice();
+    Label9->setToolTip(readOnly);
     for (const auto& entry : content::topicCatalogue()) {
         View& shown = view(entry.source);
+        for (QWidget* control :
+             {static_cast<QWidget*>(shown.question), static_cast<QWidget*>(shown.answer),
+              static_cast<QWidget*>(shown.footnotes), static_cast<QWidget*>(shown.grid)})
+            control->setToolTip(readOnly);
         content::RecordSet* recordSet = &m_store->recordSet(entry.source);
         auto* link = new controls::DataLink(this);
         link->setObjectName(entry.viewLink);
@@ -404,6 +412,14 @@ void Tmain::bindViews() {
         link->addGrid(shown.grid, QStringLiteral("kholase"));
         connect(recordSet, &content::RecordSet::currentChanged, link,
                 [link, recordSet] { link->setCurrentRow(recordSet->currentRow()); });
+        // A field that cannot be read shows empty in its pane; the reason is told once per
+        // record, when it becomes current.
+        const auto tellReadFailure = [recordSet] {
+            if (const std::optional<QString> failure = recordSet->untoldReadFailure())
+                controls::showErrorBox(*failure);
+        };
+        connect(recordSet, &content::RecordSet::currentChanged, this, tellReadFailure);
+        tellReadFailure();
         connect(link, &controls::DataLink::rowPicked, recordSet, [recordSet, link](int row) {
             // A pick that could not be carried out (the change could not be written) puts the
             // grid back on the current record.
@@ -687,14 +703,20 @@ void Tmain::Shape3MouseDown() {
     });
 }
 
-bool Tmain::settlePendingChanges() {
-    // Every record set is tried, so that each change that cannot be written is reported.
-    bool settled = true;
+QList<content::UnsavedChange> Tmain::settlePendingChanges() {
+    // Every record set is tried, so that each change that cannot be written is told.
+    QList<content::UnsavedChange> unsaved;
     for (const auto& entry : content::topicCatalogue()) {
-        content::RecordSet* recordSet = &m_store->recordSet(entry.source);
-        if (!controls::guarded([recordSet] { recordSet->settle(); })) settled = false;
+        content::RecordSet& recordSet = m_store->recordSet(entry.source);
+        try {
+            recordSet.settle();
+        } catch (const std::exception& error) {
+            unsaved.append({entry.table, recordSet.field(QStringLiteral("kholase")),
+                            recordSet.isNewRecordPending(), QString::fromUtf8(error.what()),
+                            recordSet.pendingFields()});
+        }
     }
-    return settled;
+    return unsaved;
 }
 
 void Tmain::closeEvent(QCloseEvent* event) {

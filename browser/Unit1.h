@@ -10,6 +10,7 @@ class QGroupBox;
 class QRadioButton;
 
 #include "content/content_store.h"
+#include "content/unsaved_changes.h"
 
 namespace content {
 class RecordSet;
@@ -61,10 +62,9 @@ public:
 
     content::ContentStore& store() { return *m_store; }
 
-    // Writes the pending change of every record set, as the program ends. A change that
-    // cannot be written is reported in the error box and stays pending; returns false then,
-    // and the program should not end yet.
-    bool settlePendingChanges();
+    // Writes the pending change of every record set, as the program ends. Returns the changes
+    // that could not be written, with the reasons; they stay pending. Shows no box.
+    QList<content::UnsavedChange> settlePendingChanges();
 
     // The source of the visible view, found from which answer pane is shown, testing topics 1,
     // 4, 2, 5, 3, 6 and then (only with ViewRule::withAdvancedSearch) the advanced search.

@@ -78,6 +78,13 @@ void Connection::open() {
     }
     if (!opened.ok()) fail(opened.status());
     m_database = std::move(opened).value();
+    m_filePath = path;
+}
+
+QString Connection::readOnlyNotice() const {
+    if (!isOpen() || !m_readOnly) return {};
+    return QStringLiteral("%1 is open read-only: changes cannot be saved")
+        .arg(QFileInfo(m_filePath).fileName());
 }
 
 void Connection::close() {

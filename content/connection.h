@@ -41,6 +41,11 @@ public:
 
     jet::Database* database() { return m_database.get(); }
     bool isReadOnly() const { return m_readOnly; }
+    // What the user is told of a collection open read-only: that it is, by its file name.
+    // Empty while the collection is writable or not open.
+    QString readOnlyNotice() const;
+    // The absolute path of the collection as it was opened; empty before.
+    const QString& filePath() const { return m_filePath; }
 
     // Every statement text and table name sent, in order (for tests and diagnostics).
     const QStringList& statementLog() const { return m_statementLog; }
@@ -49,6 +54,7 @@ private:
     void ensureOpen();
 
     std::unique_ptr<jet::Database> m_database;
+    QString m_filePath;
     bool m_readOnly = false;
     QStringList m_statementLog;
 };

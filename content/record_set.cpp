@@ -261,8 +261,12 @@ std::uint64_t RecordSet::versionOf(int id) const {
     return m_rows->rowVersion(static_cast<std::size_t>(id));
 }
 
+bool RecordSet::canModify() const {
+    return m_open && !m_connection.isReadOnly();
+}
+
 bool RecordSet::setValue(int row, int column, const QVariant& value) {
-    if (!m_open || column < 0 || column >= columnCount() || row < 0 || row != m_currentRow)
+    if (!canModify() || column < 0 || column >= columnCount() || row < 0 || row != m_currentRow)
         return false;
     const QVariant text = value.isValid() ? QVariant(value.toString()) : QVariant();
     const bool starting = !m_pending.active;
@@ -275,6 +279,7 @@ bool RecordSet::setValue(int row, int column, const QVariant& value) {
 
 void RecordSet::append() {
     requireOpen();
+    if (!canModify()) throw Failure(m_connection.readOnlyNotice());
     // An untouched new record is already the new record asked for.
     if (isNewRecordPending() && !pendingChangesSomething()) return;
     settle();
@@ -294,6 +299,25 @@ bool RecordSet::pendingChangesSomething() const {
         if (shownText(before) != shownText(*typed)) return true;
     }
     return false;
+}
+
+QList<std::pair<QString, QString>> RecordSet::pendingFields() const {
+    QList<std::pair<QString, QString>> fields;
+    if (!m_pending.active) return fields;
+    for (int column = 0; column < columnCount(); ++column) {
+        const auto typed = m_pending.values.constFind(column);
+        if (typed == m_pending.values.constEnd()) continue;
+        bool changed = !m_pending.isNew || !shownText(*typed).isEmpty();
+        if (!m_pending.isNew) {
+            try {
+                changed = shownText(storedValue(m_currentRow, column)) != shownText(*typed);
+            } catch (const Failure&) {
+                // The stored text cannot be read: whatever was typed is kept.
+            }
+        }
+        if (changed) fields.append({columnName(column), shownText(*typed)});
+    }
+    return fields;
 }
 
 void RecordSet::settle() {
@@ -417,6 +441,22 @@ void RecordSet::deleteCurrent() {
     m_currentRow = count == 0 ? -1 : std::min(row, count - 1);
     m_model->endRemoveRecord();
     Q_EMIT currentChanged();
+}
+
+std::optional<QString> RecordSet::untoldReadFailure() {
+    if (!m_open || m_currentRow < 0 || m_currentRow >= storedRowCount()) return std::nullopt;
+    const int id = rowId(m_currentRow);
+    if (m_written.contains(id)) return std::nullopt;  // read back from what this program wrote
+    for (int column = 0; column < columnCount(); ++column) {
+        auto cell = m_rows->value(static_cast<std::size_t>(id), static_cast<std::size_t>(column));
+        if (cell.ok()) continue;
+        const jet::RowLocation location = locationOf(id);
+        const quint64 key = (quint64{location.pageNumber} << 8) | location.rowIndex;
+        if (m_toldReadFailures.contains(key)) return std::nullopt;
+        m_toldReadFailures.insert(key);
+        return QString::fromStdString(cell.status().message());
+    }
+    return std::nullopt;
 }
 
 QString RecordSet::field(const QString& fieldName) const {

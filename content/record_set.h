@@ -3,11 +3,13 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include <QHash>
 #include <QList>
 #include <QObject>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
@@ -83,6 +85,11 @@ public:
     // Makes `row` (0-based) current; out-of-range rows are ignored.
     void moveTo(int row);
 
+    // The message of the first field of the current record that cannot be read, the first
+    // time the record is asked about (records are told apart by where they live in the file,
+    // across reopens); nothing when every field reads or the record was asked about before.
+    std::optional<QString> untoldReadFailure();
+
     // A field of the current record by name, null and absent as empty text.
     QString field(const QString& fieldName) const;
     // Any cell of the snapshot; an invalid QVariant for null. Throws Failure when a long
@@ -98,18 +105,25 @@ public:
     RecordSetModel* model() const { return m_model; }
 
     // ---- changes
+    // Whether records can be changed, added and deleted: the record set is open and the
+    // collection was opened for writing. While it cannot, setValue refuses and there is never
+    // a pending change.
+    bool canModify() const;
     bool hasPendingChange() const { return m_pending.active; }
     bool isNewRecordPending() const { return m_pending.active && m_pending.isNew; }
     // Takes `value` (text; empty text stands for null) as the new value of a field of the
     // current record, which must be `row`; nothing is written yet. Returns false when the
-    // record set is closed or `row` is not the current record.
+    // record set cannot be modified or `row` is not the current record.
     bool setValue(int row, int column, const QVariant& value);
     // Settles the pending change, then starts a new, empty record as the last row and makes it
-    // current.
+    // current. Throws Failure when the collection is read-only.
     void append();
     // Writes the pending change when it changed something and drops it otherwise. A written
     // new record stays where it is, as an ordinary row.
     void settle();
+    // The fields the pending change changes, in column order: name and text typed. Empty
+    // without a pending change.
+    QList<std::pair<QString, QString>> pendingFields() const;
     // Drops the pending change: the record shows its values again; a new record goes away and
     // the record that was current before it is current again.
     void cancel();
@@ -167,6 +181,7 @@ private:
     int m_nextId = 0;
     QHash<int, WrittenRow> m_written;
     PendingChange m_pending;
+    QSet<quint64> m_toldReadFailures;  // by page number and row index
 };
 
 }  // namespace content

@@ -20,8 +20,9 @@ QVariant RecordSetModel::data(const QModelIndex& index, int role) const {
     try {
         return m_recordSet.value(index.row(), index.column());
     } catch (const Failure&) {
-        // A view asks for cells while painting; a cell that cannot be read shows empty and
-        // the record panes report the error when the record is made current.
+        // A view asks for cells while painting; a cell that cannot be read shows empty. The
+        // browsing window tells the reason once, as the record becomes current
+        // (RecordSet::untoldReadFailure).
         return {};
     }
 }
@@ -35,7 +36,7 @@ bool RecordSetModel::insertRows(int row, int count, const QModelIndex& parent) {
     // One new record, at the end, and only where nothing needs writing first: a grid or pane
     // asks for one when the user types into a view without records.
     if (parent.isValid() || count != 1 || row != rowCount() || m_recordSet.hasPendingChange() ||
-        !m_recordSet.isOpen())
+        !m_recordSet.canModify())
         return false;
     m_recordSet.append();
     return true;
@@ -43,7 +44,8 @@ bool RecordSetModel::insertRows(int row, int count, const QModelIndex& parent) {
 
 Qt::ItemFlags RecordSetModel::flags(const QModelIndex& index) const {
     if (!index.isValid()) return Qt::NoItemFlags;
-    return Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsEditable;
+    const Qt::ItemFlags editable = m_recordSet.canModify() ? Qt::ItemIsEditable : Qt::NoItemFlags;
+    return Qt::ItemIsEnabled | Qt::ItemIsSelectable | editable;
 }
 
 void RecordSetModel::revert() {

@@ -8,9 +8,9 @@ class RecordSet;
 
 // The rows of a record set as a table model: one row per record (a pending new record
 // included), one column per field, headers the field names. It follows the record set: rows
-// are replaced when it opens and vanish when it closes. Cells are editable: an edit becomes
-// the record set's pending change (see RecordSet::setValue), and revert() drops it. Nothing
-// here writes to the file.
+// are replaced when it opens and vanish when it closes. Cells are editable while the record set
+// can be modified: an edit becomes the record set's pending change (see RecordSet::setValue),
+// and revert() drops it. Nothing here writes to the file.
 class RecordSetModel : public QAbstractTableModel {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(RecordSetModel)

@@ -66,7 +66,7 @@ void DataLink::addGrid(DBGrid* grid, const QString& fieldName) {
 
 void DataLink::takeEdit(QWidget* control, const QString& fieldName) {
     const int column = fieldColumn(fieldName);
-    if (!m_model || column < 0) return;
+    if (!m_model || column < 0 || !takesTyping(fieldName)) return;
     const QMetaProperty property = control->metaObject()->userProperty();
     const QVariant typed = property.read(control);
     m_typingIn = control;  // the model's echo must not rewrite the control being typed in
@@ -90,6 +90,13 @@ int DataLink::fieldColumn(const QString& fieldName) const {
     return -1;
 }
 
+bool DataLink::takesTyping(const QString& fieldName) const {
+    if (!m_model || m_model->columnCount() == 0) return false;
+    const int column = fieldColumn(fieldName);
+    if (m_row < 0 || column < 0) return true;
+    return m_model->flags(m_model->index(m_row, column)).testFlag(Qt::ItemIsEditable);
+}
+
 void DataLink::setCurrentRow(int row) {
     m_row = m_model && row >= 0 && row < m_model->rowCount() ? row : -1;
     showCurrentRow();
@@ -109,7 +116,7 @@ void DataLink::showCurrentRow() {
 void DataLink::showRowIn(const Mapping& mapping) {
     if (!mapping.control) return;
     if (auto* memo = qobject_cast<DBMemo*>(mapping.control.data()))
-        memo->setReadOnly(!m_model || m_model->columnCount() == 0);
+        memo->setReadOnly(!takesTyping(mapping.fieldName));
     if (mapping.control == m_typingIn) return;
     QString value;
     if (m_model && m_row >= 0) {

@@ -26,7 +26,8 @@ class DBGrid;
 // insertRows); grids do the same through their cells. Escape in either calls the model's
 // revert(). A grid's requests for a new record or a delete are passed on through
 // insertRequested and deleteRequested, for the owner of the rows to carry out. While the model
-// has no fields (nothing open) the memos are read-only.
+// has no fields (nothing open), or the current row's cell of a memo's field is not editable
+// (rows that cannot be changed), the memo is read-only and takes no typing.
 class DataLink : public QObject {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(DataLink)
@@ -50,6 +51,11 @@ public:
 
     // 0-based current row, or -1 for none.
     int currentRow() const { return m_row; }
+
+    // Whether a control of `fieldName` takes typing: the model has fields and the current
+    // row's cell of the field is editable. Without a current row typing asks the model for a
+    // new row, which it may refuse.
+    bool takesTyping(const QString& fieldName) const;
 
 public Q_SLOTS:
     // Makes `row` current and shows it in every control; -1 or a row the model does not have

@@ -198,12 +198,15 @@ void DBGrid::onCurrentChanged(const QModelIndex& current) {
 void DBGrid::keyPressEvent(QKeyEvent* event) {
     const int lastRow = m_columnModel->rowCount() - 1;
     const bool plain = event->modifiers() == Qt::NoModifier;
+    const bool editable =
+        m_currentRow < 0 ||
+        m_columnModel->flags(m_columnModel->index(m_currentRow, 0)).testFlag(Qt::ItemIsEditable);
     if (plain && event->key() == Qt::Key_Insert) {
-        Q_EMIT insertRequested();
-    } else if (plain && event->key() == Qt::Key_Down && m_currentRow == lastRow) {
+        if (editable) Q_EMIT insertRequested();
+    } else if (editable && plain && event->key() == Qt::Key_Down && m_currentRow == lastRow) {
         Q_EMIT insertRequested();  // past the last row (or into an empty grid)
     } else if (event->modifiers() == Qt::ControlModifier && event->key() == Qt::Key_Delete) {
-        if (m_currentRow >= 0 && confirmBox(QStringLiteral("Delete record?")))
+        if (editable && m_currentRow >= 0 && confirmBox(QStringLiteral("Delete record?")))
             Q_EMIT deleteRequested();
     } else if (plain && event->key() == Qt::Key_Escape) {
         model()->revert();

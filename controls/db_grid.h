@@ -15,7 +15,9 @@ namespace controls {
 // The keys that change records are reported, not acted on: Insert, and Down on the last row,
 // ask for a new record; Ctrl+Delete asks for the current record to be deleted after the user
 // confirmed "Delete record?"; Escape outside a cell editor drops the pending change through
-// the model's revert() (inside one, the editor's own Escape does the same).
+// the model's revert() (inside one, the editor's own Escape does the same). On a row that
+// cannot be changed (its cell is not editable) the cell takes no typing and those keys ask for
+// nothing.
 class DBGrid : public QTableView {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(DBGrid)

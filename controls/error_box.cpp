@@ -63,6 +63,19 @@ bool confirmBox(const QString& question) {
     return confirmed;
 }
 
+bool yesNoBox(const QString& question) {
+    const QString caption = QGuiApplication::applicationDisplayName();
+    if (confirmSlot()) return confirmSlot()(caption, question);
+    QWidget* owner = QApplication::activeWindow();
+    QMessageBox box(QMessageBox::Warning, caption, question, QMessageBox::Yes | QMessageBox::No,
+                    owner);
+    box.setDefaultButton(QMessageBox::No);
+    box.setEscapeButton(QMessageBox::No);
+    const bool yes = box.exec() == QMessageBox::Yes;
+    giveBackFocus(owner);
+    return yes;
+}
+
 bool guarded(const std::function<void()>& handler) {
     try {
         handler();

@@ -23,6 +23,12 @@ void setErrorBoxHandler(ErrorBoxHandler handler);
 // buttons OK and Cancel. Returns true for OK.
 bool confirmBox(const QString& question);
 
+// Asks the user a question that has a safe answer: a warning box captioned with the
+// application's display name, with the buttons Yes and No, No the default (Enter and Escape
+// both keep things as they are). Returns true for Yes. Goes to the confirmation handler when
+// one is set.
+bool yesNoBox(const QString& question);
+
 // Where confirmation questions go instead of the screen while set (tests answer them here).
 using ConfirmBoxHandler = std::function<bool(const QString& caption, const QString& text)>;
 void setConfirmBoxHandler(ConfirmBoxHandler handler);

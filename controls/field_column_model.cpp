@@ -146,8 +146,11 @@ void FieldColumnModel::revert() {
 }
 
 Qt::ItemFlags FieldColumnModel::flags(const QModelIndex& index) const {
-    if (!index.isValid()) return Qt::NoItemFlags;
-    return Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsEditable;
+    if (!m_source || !index.isValid()) return Qt::NoItemFlags;
+    Qt::ItemFlags flags = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
+    if (m_sourceColumn >= 0 && index.row() < rowCount())
+        flags |= m_source->flags(m_source->index(index.row(), m_sourceColumn)) & Qt::ItemIsEditable;
+    return flags;
 }
 
 QVariant FieldColumnModel::headerData(int section, Qt::Orientation orientation, int role) const {

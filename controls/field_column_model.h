@@ -9,9 +9,9 @@ namespace controls {
 
 // One field of another model as a one-column table: the column whose horizontal header names
 // the field (ignoring case), under a title of its own, with its own fonts and colours for the
-// title and the cells. Cells accept edits, which go to the source's setData, and revert()
-// goes to the source's revert(). The source is not owned; when it goes away the column is
-// empty.
+// title and the cells. Cells are editable where the source's are, and pass edits to the
+// source's setData; revert() goes to the source's revert(). The source is not owned; when it goes
+// away the column is empty.
 class FieldColumnModel : public QAbstractTableModel {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(FieldColumnModel)

@@ -12,9 +12,9 @@
 namespace controls {
 
 FindDialog::FindDialog(QWidget* parent) : QDialog(parent) {
-    // A window takes the application's reading order unless told otherwise; this one reads
-    // like the window it belongs to.
-    if (parent != nullptr) setLayoutDirection(parent->layoutDirection());
+    // Laid out left to right with its English captions, as the desktop's own dialogs of
+    // this kind are, whatever the reading order of the window it belongs to.
+    setLayoutDirection(Qt::LeftToRight);
     setWindowTitle(QStringLiteral("Find"));
     setModal(false);
 

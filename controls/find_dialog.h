@@ -12,7 +12,7 @@ namespace controls {
 
 // A modeless find dialog: a find text of at most 255 characters, a direction (Up or Down, Down
 // chosen at first), match case and whole word (both off at first), Find Next and Cancel. It
-// takes its reading order from the window that owns it, stays above that window, and keeps
+// reads left to right whatever the window that owns it, stays above that window, and keeps
 // its text and options while it is closed, so that opening it again shows what it was last
 // given. It finds nothing itself: each press of Find Next (or Enter) is reported through
 // findNext with the text as it stands. Find Next is disabled while the text is empty.

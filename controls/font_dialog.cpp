@@ -67,7 +67,9 @@ const std::array<FontDialog::NamedColor, 16>& FontDialog::basicColors() {
 }
 
 FontDialog::FontDialog(QWidget* parent) : QDialog(parent) {
-    if (parent != nullptr) setLayoutDirection(parent->layoutDirection());
+    // Laid out left to right with its English captions, as the desktop's own dialogs of
+    // this kind are, whatever the reading order of the window it belongs to.
+    setLayoutDirection(Qt::LeftToRight);
     setWindowTitle(QStringLiteral("Font"));
     setModal(true);
 

@@ -18,10 +18,10 @@ namespace controls {
 
 // A modal font dialog with effects: family, style (regular, italic, bold, bold italic), size in
 // whole points, underline, strike-out and a colour from the sixteen basic colours, with a
-// sample, OK and Cancel. It holds a font and a colour of its own: each opening starts from
-// them, OK makes the choice on screen the new font and colour, Cancel keeps the old ones. A
-// family that is not installed (a name carried over from elsewhere) stays listed and keeps
-// its name; the font matching draws it with a substitute.
+// sample, OK and Cancel, laid out left to right whatever the window that owns it. It holds a font
+// and a colour of its own: each opening starts from them, OK makes the choice on screen the new
+// font and colour, Cancel keeps the old ones. A family that is not installed (a name carried over
+// from elsewhere) stays listed and keeps its name; the font matching draws it with a substitute.
 //
 // The colour is handed back exactly as it was given until a colour is picked in the list, so
 // a colour that is not one of the sixteen survives an unchanged OK.

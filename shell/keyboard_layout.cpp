@@ -45,8 +45,9 @@ int persianGroup(Display* display) {
                 atomName(display, keyboard->names->symbols).split(QLatin1Char('+'));
             for (int i = 0; i < parts.size() && group < 0; ++i) {
                 const QString part = parts[i];
-                if (i == 0 || !(part == QLatin1String("ir") || part.startsWith(QLatin1String("ir(")) ||
-                                part.startsWith(QLatin1String("ir:"))))
+                if (i == 0 ||
+                    !(part == QLatin1String("ir") || part.startsWith(QLatin1String("ir(")) ||
+                      part.startsWith(QLatin1String("ir:"))))
                     continue;
                 const qsizetype colon = part.indexOf(QLatin1Char(':'));
                 group = colon < 0 ? 0 : part.mid(colon + 1).toInt() - 1;
@@ -60,21 +61,72 @@ int persianGroup(Display* display) {
 }  // namespace
 #endif
 
-bool activatePersianKeyboard() {
-#if defined(Q_OS_WIN)
-    return ActivateKeyboardLayout(reinterpret_cast<HKL>(0x0429), 0) != nullptr;
-#elif defined(KELVORA_HAVE_X11)
-    if (QGuiApplication::platformName() != QLatin1String("xcb")) return false;
+#if defined(KELVORA_HAVE_X11)
+namespace {
+
+Display* x11Display() {
+    if (QGuiApplication::platformName() != QLatin1String("xcb")) return nullptr;
     auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
-    Display* display = x11 != nullptr ? x11->display() : nullptr;
-    if (display == nullptr) return false;
-    const int group = persianGroup(display);
-    if (group < 0) return false;
-    const bool locked = XkbLockGroup(display, XkbUseCoreKbd, static_cast<unsigned>(group));
+    return x11 != nullptr ? x11->display() : nullptr;
+}
+
+int lockedGroup(Display* display) {
+    XkbStateRec state{};
+    if (XkbGetState(display, XkbUseCoreKbd, &state) != Success) return -1;
+    return state.locked_group;
+}
+
+void lockGroup(Display* display, int group) {
+    XkbLockGroup(display, XkbUseCoreKbd, static_cast<unsigned>(group));
     XFlush(display);
-    return locked;
-#else
-    return false;
+}
+
+}  // namespace
+#endif
+
+PersianKeyboard::PersianKeyboard(QObject* parent) : QObject(parent) {
+#if defined(Q_OS_WIN)
+    // The layout is the thread's own: other programs keep theirs.
+    ActivateKeyboardLayout(reinterpret_cast<HKL>(0x0429), 0);
+#elif defined(KELVORA_HAVE_X11)
+    Display* display = x11Display();
+    if (display == nullptr) return;
+    m_persianGroup = persianGroup(display);
+    if (m_persianGroup < 0) return;
+    connect(qGuiApp, &QGuiApplication::applicationStateChanged, this, &PersianKeyboard::follow);
+    follow(QGuiApplication::applicationState());
+#endif
+}
+
+PersianKeyboard::~PersianKeyboard() {
+    giveBack();
+}
+
+void PersianKeyboard::follow(Qt::ApplicationState state) {
+    if (state == Qt::ApplicationActive)
+        takeOver();
+    else
+        giveBack();
+}
+
+void PersianKeyboard::takeOver() {
+#if defined(KELVORA_HAVE_X11)
+    Display* display = x11Display();
+    if (display == nullptr || m_persianGroup < 0 || m_userGroup >= 0) return;
+    const int group = lockedGroup(display);
+    if (group < 0) return;
+    m_userGroup = group;
+    if (group != m_persianGroup) lockGroup(display, m_persianGroup);
+#endif
+}
+
+void PersianKeyboard::giveBack() {
+#if defined(KELVORA_HAVE_X11)
+    if (m_userGroup < 0) return;
+    const int group = m_userGroup;
+    m_userGroup = -1;
+    Display* display = x11Display();
+    if (display != nullptr && lockedGroup(display) != group) lockGroup(display, group);
 #endif
 }
 

@@ -61,6 +61,9 @@ int reportFatal(const StartupSeams& seams, const QString& message, const void* w
     if (seams.fatalReport) {
         seams.fatalReport(title, text);
     } else {
+        // X11 desktops add the application's display name to every window title; the report
+        // carries its own title alone.
+        QGuiApplication::setApplicationDisplayName(title);
         QMessageBox box(QMessageBox::Critical, title, text, QMessageBox::Ok, nullptr);
         box.setWindowModality(Qt::ApplicationModal);
         box.exec();
@@ -112,9 +115,10 @@ int runProgram(QApplication& app, const StartupSeams& seams) {
                                              browser::Tmain::kClientHeight));
     keepOffTaskbar(*main);
 
-    if (seams.skipEventLoop) return 0;
     centreOnDesktop(*form2);
     centreOnDesktop(*main);
+    if (seams.beforeEventLoop) seams.beforeEventLoop(*form2, *main);
+    if (seams.skipEventLoop) return 0;
     form2->show();
     app.exec();
     main.reset();

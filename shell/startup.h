@@ -7,6 +7,7 @@
 #include <QString>
 
 class QApplication;
+class QWidget;
 
 namespace shell {
 
@@ -20,6 +21,8 @@ struct StartupSeams {
     std::function<void()> whileBuildingBrowser;
     // Receives the fatal report instead of showing it.
     std::function<void(const QString& title, const QString& text)> fatalReport;
+    // Sees the two windows as start-up leaves them, just before the event loop would run.
+    std::function<void(QWidget& intro, QWidget& browsing)> beforeEventLoop;
     // Stops after start-up instead of running the event loop (returns 0).
     bool skipEventLoop = false;
 };

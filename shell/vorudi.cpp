@@ -19,6 +19,7 @@
 #include "controls/web_address.h"
 #include "controls/window_chrome.h"
 #include "shell/keyboard_layout.h"
+#include "shell/unsaved_at_exit.h"
 
 namespace shell {
 
@@ -258,7 +259,7 @@ void TForm2::buildCentres() {
 }
 
 void TForm2::FormCreate() {
-    activatePersianKeyboard();
+    if (m_keyboard == nullptr) m_keyboard = new PersianKeyboard(this);
 }
 
 void TForm2::Label1Click() {
@@ -393,10 +394,12 @@ void TForm2::showOnlyLogo(int row) {
 
 void TForm2::closeEvent(QCloseEvent* event) {
     // The intro window is the main window: closing it ends the program, whatever else is
-    // shown, once what the user typed is in the file. A change that cannot be written keeps
-    // the program open, with the change still on screen, after its error box.
+    // shown, once what the user typed is in the file. A change that cannot be written is
+    // ended only with the user's consent, after a copy of it is kept in a text file.
     auto* browsing = qobject_cast<browser::Tmain*>(m_main.data());
-    if (browsing != nullptr && !browsing->settlePendingChanges()) {
+    if (browsing != nullptr &&
+        !mayEndWithUnsavedChanges(browsing->settlePendingChanges(),
+                                  browsing->store().connection().filePath())) {
         event->ignore();
         return;
     }

@@ -18,6 +18,8 @@ class SpeedButton;
 
 namespace shell {
 
+class PersianKeyboard;
+
 // The intro window `Form2`, the program's main window: a menu that enters the browsing window
 // or opens one of two panels (the book introduction and the answering centres), the publisher's
 // link, and hot spots over the minimise and close glyphs of its picture. Closing it ends the
@@ -42,7 +44,8 @@ public:
     void setBrowsingWindow(QWidget* main) { m_main = main; }
 
     // ---- handlers, named after the component and the event
-    // Runs once, after every component exists: switches the input language to Persian.
+    // Runs once, after every component exists: makes Persian the input language of the
+    // program's windows (see PersianKeyboard).
     void FormCreate();
     // The entry label: shows the browsing window and raises it, leaving its state alone (a
     // minimised browsing window stays minimised). The intro window itself stays as it is.
@@ -129,6 +132,7 @@ private:
     void showOnlyLogo(int row);  // 1-based
 
     QPointer<QWidget> m_main;
+    PersianKeyboard* m_keyboard = nullptr;
 };
 
 }  // namespace shell

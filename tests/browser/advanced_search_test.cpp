@@ -195,26 +195,42 @@ void AdvancedSearchTest::openingBeforeAnySearch() {
 
 void AdvancedSearchTest::search_data() {
     QTest::addColumn<bool>("inAnswers");
-    QTest::addColumn<QString>("text");  // null: the box as it opens
+    QTest::addColumn<QString>("text");       // null: the box as it opens
+    QTest::addColumn<QString>("statement");  // as the collection receives it
     QTest::addColumn<QStringList>("titles");
 
     QTest::newRow("a quote matches the quote itself")
-        << false << "'امام'" << QStringList{"نقل قول"};
+        << false << "'امام'"
+        << "SELECT * FROM pkelvora where porsesh like '%''امام''%'\r\n"
+        << QStringList{"نقل قول"};
     QTest::newRow("blanks around the text are part of it")
-        << false << " ويژه " << QStringList{"ويژه"};
-    QTest::newRow("one blank too many finds nothing") << false << "ويژه  " << QStringList{};
+        << false << " ويژه "
+        << "SELECT * FROM pkelvora where porsesh like '% ويژه %'\r\n"
+        << QStringList{"ويژه"};
+    QTest::newRow("one blank too many finds nothing")
+        << false << "ويژه  "
+        << "SELECT * FROM pkelvora where porsesh like '%ويژه  %'\r\n"
+        << QStringList{};
     QTest::newRow("a text only in questions: the question search finds it")
-        << false << "چيست" << QStringList{"وحي", "نقل قول"};
+        << false << "چيست"
+        << "SELECT * FROM pkelvora where porsesh like '%چيست%'\r\n"
+        << QStringList{"وحي", "نقل قول"};
     QTest::newRow("a text only in questions: the answer search does not")
-        << true << "چيست" << QStringList{};
-    QTest::newRow("the answer search") << true << "وحي" << QStringList{"وحي", "پاسخ ويژه"};
+        << true << "چيست"
+        << "SELECT * FROM pkelvora where pasokh like '%چيست%'\r\n"
+        << QStringList{};
+    QTest::newRow("the answer search") << true << "وحي"
+                                       << "SELECT * FROM pkelvora where pasokh like '%وحي%'\r\n"
+                                       << QStringList{"وحي", "پاسخ ويژه"};
     QTest::newRow("the untouched box searches for its start text")
-        << false << QString() << QStringList{"جستجو"};
+        << false << QString() << "SELECT * FROM pkelvora where porsesh like '%جستجو%'\r\n"
+        << QStringList{"جستجو"};
 }
 
 void AdvancedSearchTest::search() {
     QFETCH(bool, inAnswers);
     QFETCH(QString, text);
+    QFETCH(QString, statement);
     QFETCH(QStringList, titles);
     BrowsingWindow fixture(collection());
     fixture.click("SpeedButton8");
@@ -224,9 +240,7 @@ void AdvancedSearchTest::search() {
     const QString count = fixture.find<controls::Label>("Label9")->text();
 
     fixture.click("SpeedButton9");
-    QCOMPARE(fixture.statements().last(), (inAnswers ? content::answerSearchStatement(searched)
-                                                     : content::questionSearchStatement(searched)) +
-                                              "\r\n");
+    QCOMPARE(fixture.statements().last(), statement);
     QCOMPARE(gridTitles(fixture), titles);
     content::RecordSet& results = fixture.recordSet(Source::advancedSearch);
     QCOMPARE(results.currentRow(), titles.isEmpty() ? -1 : 0);
@@ -306,10 +320,10 @@ void AdvancedSearchTest::cancelIsAClickOnTopic1() {
         QCOMPARE(fixture->find<controls::Label>("Label9")->text(), QStringLiteral("2"));
         QCOMPARE(fixture->find<QLineEdit>("Edit1")->text(), QStringLiteral("م"));
         QCOMPARE(fixture->recordSet(Source::topic1).statement(),
-                 content::statementText(content::startStatementLines("kolliyat")));
+                 QStringLiteral("SELECT *\r\nFROM kolliyat;\r\n"));
     }
     content::RecordSet& results = searched.recordSet(Source::advancedSearch);
-    QCOMPARE(results.statement(), content::answerSearchStatement("پاسخ") + "\r\n");
+    QCOMPARE(results.statement(), u"SELECT * FROM pkelvora where pasokh like '%پاسخ%'\r\n"_qs);
     QCOMPARE(results.currentRow(), 1);
 
     searched.click("SpeedButton8");

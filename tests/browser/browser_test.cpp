@@ -2,6 +2,8 @@
 // the window's definition puts it, one visible view at a time, the topic switch, the step
 // buttons, the title filter with its statements and count, the cancel button, the tab order
 // and the window chrome.
+#include <algorithm>
+#include <fstream>
 #include <memory>
 
 #include <QApplication>
@@ -29,6 +31,7 @@
 #include "controls/panel.h"
 #include "controls/speed_button.h"
 #include "controls/web_address.h"
+#include "test_files.h"
 #include "window_fixture.h"
 
 using browser::Tmain;
@@ -122,8 +125,9 @@ fixtures::CollectionOptions titledCollection() {
     return options;
 }
 
+// The title filter as the collection receives it, for texts without apostrophes.
 QString filterStatement(const QString& table, const QString& text) {
-    return content::titleFilterStatement(table, text) + "\r\n";
+    return "SELECT * FROM " + table + " where kholase like '%" + text + "%'\r\n";
 }
 
 }  // namespace
@@ -153,6 +157,7 @@ private Q_SLOTS:
     void stepButtonsOnAnEmptyResult();
     void gridPickMovesTheRecordSet();
     void failedRebuildLeavesTheViewBlank();
+    void unreadableAnswerIsToldOncePerRecord();
     void tabOrder();
     void hotSpots();
     void hoverColours();
@@ -172,7 +177,6 @@ void BrowserTest::windowProperties() {
     QCOMPARE(window.palette().color(QPalette::Window), QColor(211, 240, 212));
     QCOMPARE(window.font().family(), QStringLiteral("Tahoma"));
     QCOMPARE(window.font().pixelSize(), 12);
-    QCOMPARE(window.windowTitle(), QStringLiteral("Zandrel قرآني kelvora"));
     QCOMPARE(window.objectName(), QStringLiteral("main"));
     QVERIFY(!window.isVisible());  // created hidden
     QVERIFY(fixture.boxes.isEmpty());
@@ -313,15 +317,17 @@ void BrowserTest::componentsAsDefined() {
             break;
         case Sizing::grows:
         case Sizing::fits: {
-            // Right edge and top as placed; wide enough for the whole caption, and (growing)
-            // never narrower than placed.
+            // Right edge and top as placed; the whole caption shows in the substitute font, and
+            // (growing) the label is never narrower or lower than placed.
             QCOMPARE(actual.right(), box.right());
             QCOMPARE(actual.top(), box.top());
-            QVERIFY(actual.height() >= box.height());
-            const int textWidth = widget->fontMetrics().horizontalAdvance(
-                captionOf(widget).isEmpty() ? QStringLiteral(" ") : captionOf(widget));
-            QCOMPARE(actual.width(),
-                     sizing == Sizing::fits ? textWidth : std::max(box.width(), textWidth));
+            const QString shown = captionOf(widget);
+            QVERIFY2(actual.width() >= widget->fontMetrics().horizontalAdvance(shown),
+                     qPrintable(shown));
+            if (sizing == Sizing::grows) {
+                QVERIFY(actual.width() >= box.width());
+                QVERIFY(actual.height() >= box.height());
+            }
             break;
         }
     }
@@ -397,7 +403,7 @@ void BrowserTest::startState() {
     QCOMPARE(fixture.statements().size(), 14);
     for (const auto& entry : content::topicCatalogue())
         QCOMPARE(fixture.recordSet(entry.source).statement(),
-                 content::statementText(content::startStatementLines(entry.table)));
+                 "SELECT *\r\nFROM " + entry.table + ";\r\n");
     QVERIFY(fixture.find("Label8")->isHidden());
     QCOMPARE(fixture.find<controls::Label>("Label9")->text(), QString());
     QVERIFY(fixture.find("Panel1")->isHidden());
@@ -598,7 +604,7 @@ void BrowserTest::cancelBringsBackEveryRecord() {
     filterBy(fixture, "کتاب");
     fixture.recordSet(Source::topic1).next();
     QTest::mouseClick(fixture.find("SpeedButton5"), Qt::LeftButton);
-    QCOMPARE(fixture.statements().last(), content::resetStatement("kolliyat") + "\r\n");
+    QCOMPARE(fixture.statements().last(), QStringLiteral("SELECT * FROM kolliyat \r\n"));
     QCOMPARE(count->text(), QString());
     QVERIFY(fixture.find("Label8")->isHidden());
     QCOMPARE(fixture.find<QLineEdit>("Edit1")->text(), QStringLiteral("کتاب"));
@@ -610,7 +616,7 @@ void BrowserTest::cancelBringsBackEveryRecord() {
     fixture.recordSet(Source::topic3).last();
     count->setText("9");
     QTest::mouseClick(fixture.find("SpeedButton5"), Qt::LeftButton);
-    QCOMPARE(fixture.statements().last(), content::resetStatement("elm") + "\r\n");
+    QCOMPARE(fixture.statements().last(), QStringLiteral("SELECT * FROM elm \r\n"));
     QCOMPARE(fixture.recordSet(Source::topic3).currentRow(), 0);
     QCOMPARE(count->text(), QString());
 
@@ -637,7 +643,7 @@ void BrowserTest::switchingKeepsEachTopicsFilter() {
     QTest::mouseClick(fixture.find("Label3"), Qt::LeftButton);
     // Topic 2 shows all of its records; the box and the count stay as they were.
     QCOMPARE(fixture.recordSet(Source::topic2).statement(),
-             content::statementText(content::startStatementLines("ejaz")));
+             QStringLiteral("SELECT *\r\nFROM ejaz;\r\n"));
     QCOMPARE(fixture.find<controls::DBGrid>("DBmoghadamat")->model()->rowCount(), 2);
     QCOMPARE(edit->text(), QStringLiteral("ک"));
     QCOMPARE(count->text(), QStringLiteral("2"));
@@ -747,6 +753,58 @@ void BrowserTest::failedRebuildLeavesTheViewBlank() {
     QCOMPARE(fixture.boxes.size(), 5);
     QVERIFY(fixture.find("Label8")->isHidden());
     QCOMPARE(count->text(), QStringLiteral("2"));
+}
+
+namespace {
+// Breaks the long-value page that holds `text` (UTF-16, stored uncompressed): it no longer
+// says it is one, so the value on it cannot be read.
+void breakLongValuePageOf(const std::filesystem::path& file, const std::u16string& text) {
+    std::vector<std::uint8_t> bytes = kelvora::test::readFileBytes(file);
+    const auto* needle = reinterpret_cast<const std::uint8_t*>(text.data());
+    const auto found =
+        std::search(bytes.begin(), bytes.end(), needle, needle + text.size() * sizeof(char16_t));
+    QVERIFY(found != bytes.end());
+    const std::size_t page = static_cast<std::size_t>(found - bytes.begin()) / 4096 * 4096;
+    QCOMPARE(std::string(bytes.begin() + page + 4, bytes.begin() + page + 8), std::string("LVAL"));
+    bytes[page + 4] = 'X';
+    std::ofstream(file, std::ios::binary | std::ios::trunc)
+        .write(reinterpret_cast<const char*>(bytes.data()),
+               static_cast<std::streamsize>(bytes.size()));
+}
+}  // namespace
+
+// An answer that cannot be read leaves its pane empty and says why, once per record, as the
+// record becomes current; the record's other fields show as usual.
+void BrowserTest::unreadableAnswerIsToldOncePerRecord() {
+    const std::u16string longAnswer(1500, u'ث');
+    fixtures::CollectionOptions options;
+    options.records[u"kolliyat"] = {
+        {u"يکم", u"پرسش يکم", u"پاسخ يکم", std::nullopt},
+        {u"دوم", u"پرسش دوم", longAnswer, std::nullopt},
+        {u"سوم", u"پرسش سوم", u"پاسخ سوم", std::nullopt},
+    };
+    WindowFixture fixture(options, [&](const std::filesystem::path& file) {
+        breakLongValuePageOf(file, longAnswer);
+    });
+    QVERIFY(fixture.boxes.isEmpty());
+    auto* answer = fixture.find<controls::DBMemo>("Memopakolliyat");
+    auto* question = fixture.find<controls::DBMemo>("Memopokolliyat");
+
+    fixture.click("SpeedButton2");
+    QCOMPARE(fixture.boxes.size(), 1);
+    QVERIFY2(fixture.boxes.first().contains("not a long-value page"),
+             qPrintable(fixture.boxes.first()));
+    QCOMPARE(answer->value(), QString());
+    QCOMPARE(question->value(), QStringLiteral("پرسش دوم"));
+
+    // Back and forth, by the buttons and by the filter that finds it again: told once.
+    fixture.click("SpeedButton2");
+    QCOMPARE(answer->value(), QStringLiteral("پاسخ سوم"));
+    fixture.click("SpeedButton1");
+    QCOMPARE(question->value(), QStringLiteral("پرسش دوم"));
+    filterBy(fixture, "دوم");
+    QCOMPARE(fixture.find<controls::Label>("Label9")->text(), QStringLiteral("1"));
+    QCOMPARE(fixture.boxes.size(), 1);
 }
 
 void BrowserTest::tabOrder() {

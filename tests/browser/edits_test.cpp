@@ -85,7 +85,7 @@ private Q_SLOTS:
     void typingIntoAnEmptyResultStartsARecord();
     void aRefusedWriteKeepsTheRecordAndTheGridWhereTheyAre();
     void programEndWritesWhatIsPending();
-    void readOnlyFileSaysSoAndKeepsTheText();
+    void readOnlyCollectionTakesNoTyping();
 };
 
 void EditsTest::typedAnswerIsWrittenWhenNextIsPressed() {
@@ -253,11 +253,14 @@ void EditsTest::programEndWritesWhatIsPending() {
     fixture.click("Label1");  // hides the pane that has the focus
     QVERIFY(fixture.recordSet(Source::topic2).hasPendingChange());
     QCOMPARE(fixture.recordSet(Source::topic2).currentRow(), 0);
-    QVERIFY(fixture.window->settlePendingChanges());
+    QVERIFY(fixture.window->settlePendingChanges().isEmpty());
     QCOMPARE(answersInFile(fixture.file(), "ejaz")[u"نخست ejaz"_qs], u"پاسخ يکم\r\nسطر دوم+"_qs);
 }
 
-void EditsTest::readOnlyFileSaysSoAndKeepsTheText() {
+// Over a collection that cannot be written the panes and the grid take no typing, so nothing
+// is ever pending: the filter, the steps and the end of the program go on as usual, without a
+// box. The panes say why when the pointer rests on them.
+void EditsTest::readOnlyCollectionTakesNoTyping() {
     bool readOnly = false;
     BrowsingWindow fixture({}, [&](const std::filesystem::path& file) {
         readOnly = kelvora::test::makeReadOnly(file);
@@ -266,21 +269,46 @@ void EditsTest::readOnlyFileSaysSoAndKeepsTheText() {
     if (!readOnly) QSKIP("chattr +i is not available to make a file read-only");
 
     QVERIFY2(fixture.boxes.isEmpty(), qPrintable(fixture.boxes.join('\n')));
+    QStringList asked;
+    controls::setConfirmBoxHandler([&](const QString&, const QString& text) {
+        asked << text;
+        return true;
+    });
     showActive(fixture);
+    const auto before = kelvora::test::readFileBytes(fixture.file());
+    content::RecordSet& topic1 = fixture.recordSet(Source::topic1);
     auto* answer = fixture.find<controls::DBMemo>("Memopakolliyat");
-    typeAtEnd(answer, u" (افزوده)"_qs);
-    const QString typed = answer->value();
-    fixture.click("SpeedButton2");
-    QCOMPARE(fixture.boxes.size(), 1);
-    QVERIFY2(fixture.boxes.first().contains("read-only") &&
-                 fixture.boxes.first().contains("kelvora.mdb"),
-             qPrintable(fixture.boxes.first()));
-    QCOMPARE(answer->value(), typed);
-    QCOMPARE(fixture.recordSet(Source::topic1).currentRow(), 0);
-    // Ending the program reports it again and refuses to end.
-    QVERIFY(!fixture.window->settlePendingChanges());
-    QCOMPARE(fixture.boxes.size(), 2);
-    QCOMPARE(answer->value(), typed);
+    auto* grid = fixture.find<controls::DBGrid>("DBkolliyat");
+    const QString stored = answer->value();
+    QVERIFY(answer->isReadOnly());
+    QVERIFY2(answer->toolTip().contains("read-only") && answer->toolTip().contains("kelvora.mdb"),
+             qPrintable(answer->toolTip()));
+    QCOMPARE(grid->toolTip(), answer->toolTip());
+
+    typeAtEnd(answer, u"x"_qs);
+    QCOMPARE(answer->value(), stored);
+    // In the grid: no cell editor opens, Insert and Down on the last row start no record,
+    // Ctrl+Delete asks nothing.
+    grid->setFocus();
+    typeText(grid, u"ت"_qs);
+    QCOMPARE(QApplication::focusWidget(), grid);
+    press(grid, Qt::Key_Insert);
+    fixture.click("SpeedButton4");
+    grid->setFocus();
+    press(grid, Qt::Key_Down);
+    press(grid, Qt::Key_Delete, Qt::ControlModifier);
+    QCOMPARE(grid->model()->rowCount(), 3);
+    QVERIFY(asked.isEmpty());
+    QVERIFY(!topic1.hasPendingChange());
+
+    // The filter answers every keystroke, with no box.
+    auto* filter = fixture.find<QLineEdit>("Edit1");
+    filter->clear();
+    typeText(filter, u"دوم"_qs);
+    QCOMPARE(fixture.find<controls::Label>("Label9")->text(), QStringLiteral("1"));
+    QVERIFY2(fixture.boxes.isEmpty(), qPrintable(fixture.boxes.join('\n')));
+    QVERIFY(fixture.window->settlePendingChanges().isEmpty());
+    QCOMPARE(kelvora::test::readFileBytes(fixture.file()), before);
 }
 
 QTEST_MAIN(EditsTest)

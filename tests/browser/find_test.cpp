@@ -281,7 +281,14 @@ void FindTest::dialogOfTheTopicOnScreen() {
         QCOMPARE(fixture.find(name)->isVisible(), name == dialogName);
     }
     QVERIFY(!dialog->isModal());
-    QCOMPARE(dialog->layoutDirection(), Qt::RightToLeft);
+    // Left to right, as the desktop's own find dialog: the text box, then the buttons to its
+    // right.
+    QCOMPARE(dialog->layoutDirection(), Qt::LeftToRight);
+    const auto leftOf = [dialog](const char* name) {
+        return dialog->findChild<QWidget*>(name)->mapTo(dialog, QPoint()).x();
+    };
+    QVERIFY(leftOf("findText") < leftOf("findNextButton"));
+    QVERIFY(leftOf("wholeWord") < leftOf("up"));
     pressFindNext(dialog, "سطر");
     QCOMPARE(fixture.window->FindPos, 11);
     QCOMPARE(fixture.find<controls::DBMemo>(memoName)->textCursor().selectedText(),

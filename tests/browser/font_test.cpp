@@ -3,6 +3,7 @@
 // each dialog starts from MS Sans Serif 8 pt and keeps its last confirmed font.
 #include <QComboBox>
 #include <QPushButton>
+#include <QScreen>
 
 #include "controls/db_memo.h"
 #include "controls/font_dialog.h"
@@ -29,6 +30,7 @@ struct Shown {
     QString dialog;
     QFont font;
     QColor color;
+    bool leftToRight = false;  // laid out so: the family list left of the style list and of OK
 };
 
 // Presses the settings button; `act` runs in the dialog that opens and ends it. Returns what
@@ -36,7 +38,12 @@ struct Shown {
 Shown pressSettings(BrowsingWindow& fixture, std::function<void(FontDialog&)> act) {
     auto shown = std::make_shared<Shown>();
     onNextModal<FontDialog>([shown, act = std::move(act)](FontDialog& dialog) {
-        *shown = {dialog.objectName(), dialog.currentFont(), dialog.currentColor()};
+        const auto leftOf = [&dialog](QWidget* part) { return part->mapTo(&dialog, QPoint()).x(); };
+        QWidget* families = dialog.findChild<QWidget*>("family");
+        *shown = {dialog.objectName(), dialog.currentFont(), dialog.currentColor(),
+                  dialog.layoutDirection() == Qt::LeftToRight &&
+                      leftOf(families) < leftOf(dialog.findChild<QWidget*>("style")) &&
+                      leftOf(families) < leftOf(dialog.okButton())};
         act(dialog);
     });
     fixture.click("SpeedButton7");
@@ -61,12 +68,8 @@ QFont font(const QString& family, int points, bool bold = false, bool italic = f
     return chosen;
 }
 
-// The character height of a size in points on the pane's screen.
-int pixelsOf(int points, const QWidget* widget) {
-    return qRound(points * widget->logicalDpiY() / 72.0);
-}
-
-// Compares the font of an answer pane with the start font or a chosen one.
+// Compares the font of an answer pane with the start font or a chosen one; `pixelSize` is the
+// character height on a screen of 96 dots per inch.
 void checkPaneFont(const DBMemo* memo, const QString& family, int pixelSize, const QColor& colour,
                    bool bold = false, bool italic = false, bool underline = false,
                    bool strikeOut = false) {
@@ -117,6 +120,8 @@ private Q_SLOTS:
 
 void FontTest::initTestCase() {
     controls::installFontSubstitutes();
+    // The character heights below are those of the sizes in points at 96 dots per inch.
+    QCOMPARE(QApplication::primaryScreen()->logicalDotsPerInchY(), 96.0);
 }
 
 void FontTest::firstOpening_data() {
@@ -156,10 +161,10 @@ void FontTest::firstOpening() {
     fixture.click(opener);
     const Shown shown = pressSettings(fixture, pressOk);
     checkShown(shown, dialogName, font("MS Sans Serif", 8), windowText());
+    QVERIFY(shown.leftToRight);
 
     auto* pane = fixture.find<DBMemo>(paneName);
-    if (pane->logicalDpiY() == 96) QCOMPARE(pixelsOf(8, pane), 11);
-    checkPaneFont(pane, "MS Sans Serif", pixelsOf(8, pane), windowText());
+    checkPaneFont(pane, "MS Sans Serif", 11, windowText());
     for (const QString& other : kAnswerPanes)
         if (other != paneName) checkStartFont(fixture.find<DBMemo>(other));
     QVERIFY(fixture.boxes.isEmpty());
@@ -179,7 +184,7 @@ void FontTest::eachViewKeepsItsFont() {
         QTest::keyClick(dialog.findChild<QComboBox*>("color"), Qt::Key_Down);  // black, maroon
         pressOk(dialog);
     });
-    checkPaneFont(topic2, "Noto Sans", pixelsOf(14, topic2), kMaroon, true);
+    checkPaneFont(topic2, "Noto Sans", 19, kMaroon, true);
 
     // Topic 5 keeps its start font and its dialog its own first font.
     fixture.click("Label5");
@@ -190,7 +195,7 @@ void FontTest::eachViewKeepsItsFont() {
 
     // Back on topic 2: the pane has the chosen font and the dialog opens with it.
     fixture.click("Label3");
-    checkPaneFont(topic2, "Noto Sans", pixelsOf(14, topic2), kMaroon, true);
+    checkPaneFont(topic2, "Noto Sans", 19, kMaroon, true);
     checkShown(pressSettings(fixture, pressCancel), "FontDialog2", chosen, kMaroon);
 
     // In the advanced-search panel only its pane changes, and keeps the font after the panel
@@ -201,11 +206,11 @@ void FontTest::eachViewKeepsItsFont() {
         dialog.setCurrentColor(kNavy);
         pressOk(dialog);
     });
-    checkPaneFont(advanced, "DejaVu Sans", pixelsOf(10, advanced), kNavy, false, true, false, true);
+    checkPaneFont(advanced, "DejaVu Sans", 13, kNavy, false, true, false, true);
     fixture.click("SpeedButton10");
     fixture.click("SpeedButton8");
-    checkPaneFont(advanced, "DejaVu Sans", pixelsOf(10, advanced), kNavy, false, true, false, true);
-    checkPaneFont(topic2, "Noto Sans", pixelsOf(14, topic2), kMaroon, true);
+    checkPaneFont(advanced, "DejaVu Sans", 13, kNavy, false, true, false, true);
+    checkPaneFont(topic2, "Noto Sans", 19, kMaroon, true);
     for (const char* name :
          {"Memopakolliyat", "Memopavajeb", "Memopamostahab", "Memopanamaz", "Memopamotefar"})
         checkStartFont(fixture.find<DBMemo>(name));
@@ -220,7 +225,7 @@ void FontTest::cancelChangesNothing() {
         dialog.setCurrentFont(first);
         pressOk(dialog);
     });
-    checkPaneFont(pane, "DejaVu Sans", pixelsOf(12, pane), windowText(), false, false, true);
+    checkPaneFont(pane, "DejaVu Sans", 16, windowText(), false, false, true);
 
     // Changed on the dialog, then cancelled: neither the pane nor the dialog's font move.
     const Shown shown = pressSettings(fixture, [](FontDialog& dialog) {
@@ -229,7 +234,7 @@ void FontTest::cancelChangesNothing() {
         pressCancel(dialog);
     });
     checkShown(shown, "FontDialog1", first, windowText());
-    checkPaneFont(pane, "DejaVu Sans", pixelsOf(12, pane), windowText(), false, false, true);
+    checkPaneFont(pane, "DejaVu Sans", 16, windowText(), false, false, true);
     auto* dialog = fixture.find<FontDialog>("FontDialog1");
     QCOMPARE(dialog->selectedFont().family(), QStringLiteral("DejaVu Sans"));
     QCOMPARE(dialog->selectedFont().pointSize(), 12);
@@ -253,7 +258,7 @@ void FontTest::onlyNameSizeColourAndStyleChange() {
         dialog.setCurrentFont(font("DejaVu Sans", 9, true, false, true));
         pressOk(dialog);
     });
-    checkPaneFont(pane, "DejaVu Sans", pixelsOf(9, pane), windowText(), true, false, true);
+    checkPaneFont(pane, "DejaVu Sans", 12, windowText(), true, false, true);
     QVERIFY(!pane->font().kerning());
     QCOMPARE(pane->font().hintingPreference(), QFont::PreferNoHinting);
     QCOMPARE(pane->geometry(), box);

@@ -37,7 +37,7 @@ private Q_SLOTS:
     void newRecordsAreInsertedOrDroppedAndDeletesAreWrittenAtOnce();
     void aRefusedWriteKeepsTheChangeAndStopsTheMove();
     void aRebuildSettlesFirstAndDoesNotHappenWhenThatFails();
-    void aReadOnlyFileSaysSoAndKeepsWhatWasTyped();
+    void aReadOnlyCollectionTakesNoChange();
 };
 
 void RecordSetChangesTest::editThenMoveIsWrittenAndTheSameRecordCanBeEditedAgain() {
@@ -216,7 +216,9 @@ void RecordSetChangesTest::aRebuildSettlesFirstAndDoesNotHappenWhenThatFails() {
     QVERIFY(topic3.hasPendingChange());
 }
 
-void RecordSetChangesTest::aReadOnlyFileSaysSoAndKeepsWhatWasTyped() {
+// A record set over a collection that cannot be written takes no change at all, so nothing
+// stands in the way of its moves and rebuilds; a delete asked for anyway says why.
+void RecordSetChangesTest::aReadOnlyCollectionTakesNoChange() {
     bool readOnly = false;
     StoreFixture fixture{fixtures::CollectionOptions{}, [&](const std::filesystem::path& file) {
                              readOnly = kelvora::test::makeReadOnly(file);
@@ -226,15 +228,27 @@ void RecordSetChangesTest::aReadOnlyFileSaysSoAndKeepsWhatWasTyped() {
 
     QVERIFY2(fixture.reports.isEmpty(), qPrintable(fixture.reports.join('\n')));
     QVERIFY(fixture.store.connection().isReadOnly());
+    QCOMPARE(fixture.store.connection().readOnlyNotice(),
+             QStringLiteral("kelvora.mdb is open read-only: changes cannot be saved"));
     RecordSet& topic6 = fixture.store.recordSet(Source::topic6);
-    QVERIFY(topic6.setValue(0, kAnswer, "typed into a read-only file"));
-    const QString message = failureOf([&] { topic6.next(); });
-    QVERIFY2(message.contains("read-only") && message.contains("kelvora.mdb"), qPrintable(message));
-    QCOMPARE(topic6.currentRow(), 0);
-    QCOMPARE(topic6.field("pasokh"), QStringLiteral("typed into a read-only file"));
-    QVERIFY(!failureOf([&] { topic6.titleFilter("mohamad", "x"); }).isEmpty());
-    QCOMPARE(topic6.field("pasokh"), QStringLiteral("typed into a read-only file"));
-    QVERIFY(!failureOf([&] { topic6.deleteCurrent(); }).isEmpty());
+    const QString stored = topic6.field("pasokh");
+    QVERIFY(!topic6.canModify());
+    QVERIFY(!topic6.setValue(0, kAnswer, "typed into a read-only file"));
+    QVERIFY(!topic6.hasPendingChange());
+    QCOMPARE(topic6.field("pasokh"), stored);
+    // The model says so to the views: no cell is editable and no new row can be started.
+    const content::RecordSetModel& model = *topic6.model();
+    QVERIFY(!model.flags(model.index(0, kAnswer)).testFlag(Qt::ItemIsEditable));
+    QVERIFY(!topic6.model()->insertRows(3, 1));
+    QCOMPARE(failureOf([&] { topic6.append(); }), fixture.store.connection().readOnlyNotice());
+    QCOMPARE(topic6.recordCount(), 3);
+
+    QCOMPARE(failureOf([&] { topic6.next(); }), QString());
+    QCOMPARE(topic6.currentRow(), 1);
+    QCOMPARE(topic6.titleFilter("mohamad", "x"), std::optional<int>(0));
+    topic6.reset("mohamad");
+    const QString refused = failureOf([&] { topic6.deleteCurrent(); });
+    QVERIFY2(refused.contains("read-only") && refused.contains("kelvora.mdb"), qPrintable(refused));
     QCOMPARE(topic6.recordCount(), 3);
 }
 

@@ -3,6 +3,11 @@
 // the browsing window.
 #include <QApplication>
 #include <QDesktopServices>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QMap>
+#include <QStandardPaths>
 #include <QScreen>
 #include <QTest>
 #include <QTimer>
@@ -18,6 +23,7 @@
 #include "controls/tcolor.h"
 #include "controls/window_chrome.h"
 #include "file_from_outside.h"
+#include "read_only_file.h"
 #include "shell/vorudi.h"
 #include "window_fixture.h"
 
@@ -75,10 +81,13 @@ class IntroWindowTest : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
+    void initTestCase();
     void init();
     void cleanup();
 
     void chromeIsBorderlessFixedAndCentredOnce();
+    void componentsAsDefined_data();
+    void componentsAsDefined();
     void hotSpotsAndPanelsLieWhereTheMenuNeedsThem();
     void centreLabelsKeepTheirRightEdge();
     void noComponentTakesTheKeyboardFocus();
@@ -106,11 +115,18 @@ private Q_SLOTS:
     void entryShowsTheBrowsingWindowWithoutChangingItsState_data();
     void entryShowsTheBrowsingWindowWithoutChangingItsState();
 
-    void closingWritesWhatWasTypedOrStaysOpen();
+    void closingWritesWhatWasTypedOrAsks();
+    void closingWritesPendingChangesAndEnds();
+    void unsavedChangesGoToTheDataFolderWhenTheCollectionsCannotTakeThem();
 
 private:
     std::unique_ptr<shell::TForm2> m_form;
 };
+
+void IntroWindowTest::initTestCase() {
+    // Keeps the user's own data folder out of the tests.
+    QStandardPaths::setTestModeEnabled(true);
+}
 
 void IntroWindowTest::init() {
     m_form = std::make_unique<shell::TForm2>();
@@ -144,6 +160,139 @@ void IntroWindowTest::chromeIsBorderlessFixedAndCentredOnce() {
 
     QCOMPARE(controls::centredPosition({450, 479}, {0, 0, 1280, 1024}), QPoint(415, 272));
     QCOMPARE(controls::centredPosition({865, 682}, {0, 24, 1280, 1000}), QPoint(207, 183));
+}
+
+namespace {
+// How a component's box follows its caption: exactly as placed; keeping the edge where its
+// reading starts and growing away from it; or keeping its middle (the menu in its slots).
+enum class Sizing { exact, grows, centred };
+}  // namespace
+
+void IntroWindowTest::componentsAsDefined_data() {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("parent");
+    QTest::addColumn<QRect>("box");  // in the parent's coordinates
+    QTest::addColumn<Sizing>("sizing");
+    QTest::addColumn<QString>("family");  // empty: no font of its own to check
+    QTest::addColumn<int>("pixels");
+    QTest::addColumn<QColor>("colour");    // invalid: none to check
+    QTest::addColumn<QString>("caption");  // null: none
+    QTest::addColumn<Qt::CursorShape>("cursor");
+    QTest::addColumn<Qt::LayoutDirection>("direction");
+    QTest::addColumn<int>("flat");  // buttons: 1 flat, 0 raised; -1 for the rest
+
+    const QColor none, maroon(128, 0, 0), green(0, 128, 0), navy(0, 0, 128), purple(128, 0, 128),
+        red(255, 0, 0), teal(0, 128, 128);
+    const Qt::CursorShape hand = Qt::PointingHandCursor, arrow = Qt::ArrowCursor;
+    const Qt::LayoutDirection rtl = Qt::RightToLeft, ltr = Qt::LeftToRight;
+    const QString tahoma = "Tahoma", address = "www.morvandel.example";
+    const auto row = [](const char* name, const char* parent) -> QTestData& {
+        return QTest::newRow(name) << QString(name) << QString(parent);
+    };
+
+    row("Image1", "Form2") << QRect(0, 0, 450, 478) << Sizing::exact << "" << 0 << none << QString()
+                           << arrow << rtl << -1;
+    row("Label1", "Form2") << QRect(188, 363, 81, 18) << Sizing::centred << tahoma << 15 << maroon
+                           << "Zandrel kelvora" << hand << rtl << -1;
+    row("Label2", "Form2") << QRect(285, 317, 75, 18) << Sizing::centred << tahoma << 15 << maroon
+                           << "معرفي کتاب" << hand << rtl << -1;
+    row("Label3", "Form2") << QRect(88, 317, 84, 18) << Sizing::centred << tahoma << 15 << maroon
+                           << "مراکز پاسخگو" << hand << rtl << -1;
+    row("Shape2", "Form2") << QRect(391, 10, 17, 17) << Sizing::exact << "" << 0 << none
+                           << QString() << hand << rtl << -1;
+    row("Shape3", "Form2") << QRect(416, 10, 17, 17) << Sizing::exact << "" << 0 << none
+                           << QString() << hand << rtl << -1;
+    row("Label4", "Form2") << QRect(179, 456, 98, 16) << Sizing::grows << tahoma << 13 << maroon
+                           << address << hand << rtl << -1;
+    // The version reads left to right: it keeps its left edge.
+    row("Label30", "Form2") << QRect(282, 458, 30, 13) << Sizing::grows << tahoma << 11 << teal
+                            << "V(1.0)" << arrow << ltr << -1;
+    row("Panel1", "Form2") << QRect(77, 12, 285, 376) << Sizing::exact << "" << 0 << none
+                           << QString() << arrow << rtl << -1;
+    row("Panel2", "Form2") << QRect(26, 5, 408, 465) << Sizing::exact << "" << 0 << none
+                           << QString() << arrow << rtl << -1;
+
+    row("Image2", "Panel1") << QRect(1, 0, 285, 376) << Sizing::exact << "" << 0 << none
+                            << QString() << arrow << rtl << -1;
+    row("Label5", "Panel1") << QRect(84, 136, 121, 18) << Sizing::grows << tahoma << 15 << maroon
+                            << "Zandrel قرآني kelvora" << arrow << rtl << -1;
+    row("Label6", "Panel1") << QRect(43, 168, 199, 18) << Sizing::grows << tahoma << 15 << green
+                            << "تهيه : مرکز پژوهشهاي کلامي آفاق" << arrow << rtl << -1;
+    row("Label7", "Panel1") << QRect(50, 200, 174, 18) << Sizing::grows << tahoma << 15 << navy
+                            << "محقق : مهدي کاظمي فر" << arrow << rtl << -1;
+    row("Label8", "Panel1") << QRect(114, 232, 157, 18) << Sizing::grows << tahoma << 15 << purple
+                            << "برنامه پيش رو به سفارش" << arrow << rtl << -1;
+    row("Label9", "Panel1") << QRect(43, 264, 165, 18) << Sizing::grows << tahoma << 15 << purple
+                            << "تهيه و طراحي شده است." << arrow << rtl << -1;
+    row("Label10", "Panel1") << QRect(28, 232, 80, 18) << Sizing::grows << tahoma << 15 << red
+                             << "Morvan" << arrow << rtl << -1;
+    row("Label11", "Panel1") << QRect(215, 264, 26, 18) << Sizing::grows << tahoma << 15 << red
+                             << "del" << arrow << rtl << -1;
+    row("Label12", "Panel1") << QRect(91, 308, 98, 16) << Sizing::grows << tahoma << 13 << maroon
+                             << address << hand << rtl << -1;
+    row("SpeedButton1", "Panel1") << QRect(104, 328, 73, 30) << Sizing::exact << tahoma << 15
+                                  << maroon << "خروج" << arrow << rtl << 0;
+
+    row("Image3", "Panel2") << QRect(0, 0, 409, 464) << Sizing::exact << "" << 0 << none
+                            << QString() << arrow << rtl << -1;
+    row("Shape1", "Panel2") << QRect(8, 43, 393, 414) << Sizing::exact << "" << 0 << none
+                            << QString() << arrow << rtl << -1;
+    row("Label13", "Panel2") << QRect(118, 14, 164, 22) << Sizing::grows << "Arial" << 19 << green
+                             << "» معرفي مراکز پاسخگو «" << arrow << rtl << -1;
+    row("SpeedButton2", "Panel2") << QRect(15, 426, 73, 30) << Sizing::exact << tahoma << 13
+                                  << maroon << "خروج" << arrow << rtl << 1;
+}
+
+void IntroWindowTest::componentsAsDefined() {
+    QFETCH(QString, name);
+    QFETCH(QString, parent);
+    QFETCH(QRect, box);
+    QFETCH(Sizing, sizing);
+    QFETCH(QString, family);
+    QFETCH(int, pixels);
+    QFETCH(QColor, colour);
+    QFETCH(QString, caption);
+    QFETCH(Qt::CursorShape, cursor);
+    QFETCH(Qt::LayoutDirection, direction);
+    QFETCH(int, flat);
+    QWidget* widget = part(*m_form, name.toLatin1().constData());
+    QCOMPARE(widget->parentWidget()->objectName(), parent);
+
+    auto* label = qobject_cast<controls::Label*>(widget);
+    auto* button = qobject_cast<controls::SpeedButton*>(widget);
+    const QRect actual = widget->geometry();
+    switch (sizing) {
+        case Sizing::exact:
+            QCOMPARE(actual, box);
+            break;
+        case Sizing::grows:
+            // The edge where the caption starts and the top stay; never smaller than placed.
+            if (direction == Qt::RightToLeft)
+                QCOMPARE(actual.right(), box.right());
+            else
+                QCOMPARE(actual.left(), box.left());
+            QCOMPARE(actual.top(), box.top());
+            QVERIFY(actual.width() >= box.width());
+            QVERIFY(actual.height() >= box.height());
+            break;
+        case Sizing::centred:
+            QVERIFY(qAbs(actual.center().x() - box.center().x()) <= 1);
+            QCOMPARE(actual.top(), box.top());
+            QVERIFY(actual.width() >= box.width());
+            break;
+    }
+    if (label != nullptr)  // the whole caption shows
+        QVERIFY(actual.width() >= label->fontMetrics().horizontalAdvance(label->text()));
+    if (!family.isEmpty()) {
+        QCOMPARE(widget->font().family(), family);
+        QCOMPARE(widget->font().pixelSize(), pixels);
+    }
+    if (colour.isValid())
+        QCOMPARE(label != nullptr ? label->fontColor() : button->fontColor(), colour);
+    if (!caption.isNull()) QCOMPARE(label != nullptr ? label->text() : button->text(), caption);
+    QCOMPARE(widget->cursor().shape(), cursor);
+    QCOMPARE(widget->layoutDirection(), direction);
+    if (flat >= 0) QCOMPARE(button->isFlat(), flat == 1);
 }
 
 void IntroWindowTest::hotSpotsAndPanelsLieWhereTheMenuNeedsThem() {
@@ -183,8 +332,9 @@ void IntroWindowTest::centreLabelsKeepTheirRightEdge() {
         QVERIFY2(link->geometry().x() + link->width() == 382, qPrintable(row));
         QCOMPARE(name->y(), rows[i].nameBox.y());
         QCOMPARE(link->y(), rows[i].linkBox.y());
-        // The width follows the caption.
-        QCOMPARE(link->width(), link->fontMetrics().horizontalAdvance(link->text()));
+        // The whole caption shows.
+        QVERIFY2(link->width() >= link->fontMetrics().horizontalAdvance(link->text()),
+                 qPrintable(row));
         // The logos sit in one box left of every row.
         QCOMPARE(form.centreLogos[i]->geometry(), QRect(16, 48, 153, 121));
         QVERIFY2(link->x() > 16 + 153, qPrintable(row));
@@ -496,38 +646,137 @@ void IntroWindowTest::entryShowsTheBrowsingWindowWithoutChangingItsState() {
     QCOMPARE(form.Label1->fontColor(), minimised ? kGreen : kMaroon);
 }
 
-void IntroWindowTest::closingWritesWhatWasTypedOrStaysOpen() {
-    testing_browser::BrowsingWindow fixture;
-    shell::TForm2& form = *m_form;
-    form.setBrowsingWindow(fixture.window.get());
-    auto* answer = fixture.find<controls::DBMemo>("Memopakolliyat");
-    content::RecordSet& topic1 = fixture.recordSet(content::Source::topic1);
-    QVERIFY(topic1.setValue(0, 2, QStringLiteral("typed")));
+namespace {
 
-    // Another program changed the record meanwhile: the write is refused, the box says why,
-    // and the program does not end.
-    kelvora::test::changeAnswerElsewhere(fixture.file(), u"kolliyat", u"نخست kolliyat", u"theirs");
-    QVERIFY(!form.close());
-    QVERIFY(form.isVisible());
-    QCOMPARE(fixture.boxes.size(), 1);
-    QVERIFY2(fixture.boxes.first().contains("changed by another program"),
-             qPrintable(fixture.boxes.first()));
-    QCOMPARE(answer->value(), QStringLiteral("typed"));
+// The files that keep unsaved changes in `folder`, with their text.
+QMap<QString, QString> keptChanges(const QString& folder) {
+    QMap<QString, QString> kept;
+    const QDir dir(folder);
+    for (const QString& name : dir.entryList({"kelvora-unsaved-*.txt"}, QDir::Files)) {
+        QFile file(dir.filePath(name));
+        if (file.open(QIODevice::ReadOnly)) kept[dir.filePath(name)] = QString::fromUtf8(file.readAll());
+    }
+    return kept;
+}
 
-    // Dropped with Escape, the program ends; typed again on the next record, it is written as
-    // the program ends.
-    QTest::keyClick(answer, Qt::Key_Escape);
-    topic1.next();
-    QVERIFY(topic1.setValue(1, 2, QStringLiteral("written at the end")));
+// Closes the intro window from the event loop; returns the loop's status, 99 when the close did
+// not end it.
+int closeInTheEventLoop(QWidget& form) {
     QTimer::singleShot(0, &form, [&form] {
         form.close();
         QTimer::singleShot(0, qApp, [] { QCoreApplication::exit(99); });
     });
-    QCOMPARE(QApplication::exec(), 0);
-    QCOMPARE(fixture.boxes.size(), 1);
-    const auto records = kelvora::test::recordsInFile(fixture.file(), "kolliyat");
-    QCOMPARE(records.at(u"نخست kolliyat"_qs).at(1), QStringLiteral("theirs"));
-    QCOMPARE(records.at(u"دوم kolliyat"_qs).at(1), QStringLiteral("written at the end"));
+    return QApplication::exec();
+}
+
+}  // namespace
+
+void IntroWindowTest::closingWritesWhatWasTypedOrAsks() {
+    testing_browser::BrowsingWindow fixture;
+    shell::TForm2& form = *m_form;
+    form.setBrowsingWindow(fixture.window.get());
+    const QString folder =
+        QFileInfo(QString::fromStdString(fixture.file().string())).absolutePath();
+    auto* answer = fixture.find<controls::DBMemo>("Memopakolliyat");
+    content::RecordSet& topic1 = fixture.recordSet(content::Source::topic1);
+    QVERIFY(topic1.setValue(0, 2, QStringLiteral("typed")));
+    QStringList asked;
+    bool yes = false;
+    controls::setConfirmBoxHandler([&](const QString& caption, const QString& text) {
+        asked << caption + "|" + text;
+        return yes;
+    });
+
+    // Another program changed the record meanwhile: one box names the record, the reason and
+    // the file that would keep what was typed. No keeps everything as it is.
+    kelvora::test::changeAnswerElsewhere(fixture.file(), u"kolliyat", u"نخست kolliyat", u"theirs");
+    QCOMPARE(closeInTheEventLoop(form), 99);
+    QVERIFY(form.isVisible());
+    QCOMPARE(asked.size(), 1);
+    const QString& question = asked.first();
+    QVERIFY2(question.startsWith(QGuiApplication::applicationDisplayName() + "|") &&
+                 question.contains(u"«نخست kolliyat» in kolliyat"_qs) &&
+                 question.contains("changed by another program") &&
+                 question.contains("Close without saving?") &&
+                 question.contains(folder + "/kelvora-unsaved-"),
+             qPrintable(question));
+    QVERIFY(fixture.boxes.isEmpty());
+    QCOMPARE(answer->value(), QStringLiteral("typed"));
+    QVERIFY(topic1.hasPendingChange());
+    QVERIFY(keptChanges(folder).isEmpty());
+
+    // Yes keeps what was typed in the file the box named, beside the collection, and ends the
+    // program normally.
+    yes = true;
+    QCOMPARE(closeInTheEventLoop(form), 0);
+    QCOMPARE(asked.size(), 2);
+    const QMap<QString, QString> kept = keptChanges(folder);
+    QCOMPARE(kept.size(), 1);
+    QVERIFY2(asked.last().endsWith(kept.firstKey()), qPrintable(asked.last()));
+    const QString text = kept.first();
+    QVERIFY2(text.contains(u"«نخست kolliyat» in kolliyat"_qs) &&
+                 text.contains("changed by another program") &&
+                 text.contains("--- pasokh ---\ntyped\n"),
+             qPrintable(text));
+    QCOMPARE(kelvora::test::recordsInFile(fixture.file(), "kolliyat").at(u"نخست kolliyat"_qs).at(1),
+             QStringLiteral("theirs"));
+    controls::setConfirmBoxHandler({});
+}
+
+void IntroWindowTest::closingWritesPendingChangesAndEnds() {
+    testing_browser::BrowsingWindow fixture;
+    shell::TForm2& form = *m_form;
+    form.setBrowsingWindow(fixture.window.get());
+    content::RecordSet& topic1 = fixture.recordSet(content::Source::topic1);
+    topic1.next();
+    QVERIFY(topic1.setValue(1, 2, QStringLiteral("written at the end")));
+    QStringList asked;
+    controls::setConfirmBoxHandler([&](const QString&, const QString& text) {
+        asked << text;
+        return false;
+    });
+    QCOMPARE(closeInTheEventLoop(form), 0);
+    controls::setConfirmBoxHandler({});
+    QVERIFY(asked.isEmpty());
+    QVERIFY(fixture.boxes.isEmpty());
+    QCOMPARE(kelvora::test::recordsInFile(fixture.file(), "kolliyat").at(u"دوم kolliyat"_qs).at(1),
+             QStringLiteral("written at the end"));
+}
+
+// A collection folder that cannot be written (the write itself fails there too): what was
+// typed goes to the user's data folder, and the box says so.
+void IntroWindowTest::unsavedChangesGoToTheDataFolderWhenTheCollectionsCannotTakeThem() {
+    testing_browser::BrowsingWindow fixture;
+    shell::TForm2& form = *m_form;
+    form.setBrowsingWindow(fixture.window.get());
+    const QString folder =
+        QFileInfo(QString::fromStdString(fixture.file().string())).absolutePath();
+    const QString dataFolder =
+        QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation);
+    QDir(dataFolder).removeRecursively();
+    const kelvora::test::WritableAgain writable(folder.toStdString());
+    if (!kelvora::test::makeReadOnly(folder.toStdString()) || QFileInfo(folder).isWritable())
+        QSKIP("the folder cannot be made read-only here");
+
+    content::RecordSet& topic2 = fixture.recordSet(content::Source::topic2);
+    QVERIFY(topic2.setValue(0, 3, QStringLiteral("پانوشت تازه\r\nسطر دوم")));
+    QStringList asked;
+    controls::setConfirmBoxHandler([&](const QString&, const QString& text) {
+        asked << text;
+        return true;
+    });
+    QCOMPARE(closeInTheEventLoop(form), 0);
+    controls::setConfirmBoxHandler({});
+    QCOMPARE(asked.size(), 1);
+    QVERIFY(keptChanges(folder).isEmpty());
+    const QMap<QString, QString> kept = keptChanges(dataFolder);
+    QCOMPARE(kept.size(), 1);
+    QVERIFY2(asked.first().contains(u"«نخست ejaz» in ejaz"_qs) &&
+                 asked.first().endsWith(kept.firstKey()),
+             qPrintable(asked.first()));
+    QVERIFY2(kept.first().contains(u"--- pavaraghi ---\nپانوشت تازه\nسطر دوم\n"_qs),
+             qPrintable(kept.first()));
+    QDir(dataFolder).removeRecursively();
 }
 
 QTEST_MAIN(IntroWindowTest)

@@ -9,7 +9,7 @@ set -euo pipefail
 program=$1
 collection=$2
 work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+trap 'chattr -i "$work/kelvora.mdb" 2>/dev/null || true; rm -rf "$work"' EXIT
 
 fail() { echo "FAIL: $*" >&2; exit 1; }
 
@@ -89,6 +89,8 @@ icon=$(xprop -id "$intro" _NET_WM_ICON | sed -n 1p)
 case "$icon" in *"Icon (48 x 48)"*) ;; *) fail "the intro window has no 48 x 48 icon: $icon" ;; esac
 press_at "$intro" 228 372 1
 browsing=$(wait_window 865x682 10 | head -n1) || fail "the entry label did not show the browsing window"
+name=$(xprop -id "$browsing" _NET_WM_NAME)
+[ "$name" = '_NET_WM_NAME(UTF8_STRING) = "Morvandel"' ] || fail "the browsing window's name: $name"
 entries=$(taskbar_entries "$pid")
 [ "$entries" = "$intro" ] || fail "taskbar entries '$entries', expected the intro window $intro alone"
 press_at "$browsing" 834 23 1
@@ -166,3 +168,47 @@ done
 intro=$(wait_window 450x479 10 | head -n1) || fail "no intro window after the boxes"
 close_and_expect_zero "$pid" "$intro"
 echo "ok: fifteen boxes without the collection"
+
+# 5. A read-only collection, with the layouts us,ir: the keyboard is Persian while the program
+# has the focus; a key typed into a pane changes nothing, the filter box filters without a box,
+# closing the intro window ends the program at once, and the user's group is back afterwards.
+xkb_group() {
+    python3 - <<'PY'
+import ctypes
+x11 = ctypes.cdll.LoadLibrary("libX11.so.6")
+x11.XOpenDisplay.restype = ctypes.c_void_p
+display = ctypes.c_void_p(x11.XOpenDisplay(None))
+state = (ctypes.c_ubyte * 32)()  # XkbStateRec: group, locked_group, ...
+x11.XkbGetState(display, 0x100, ctypes.byref(state))  # XkbUseCoreKbd
+print(state[1])
+PY
+}
+setxkbmap -layout us,ir
+[ "$(xkb_group)" = 0 ] || fail "the keyboard is not on its first group before the program starts"
+cp "$collection" "$work/kelvora.mdb"
+chmod a-w "$work/kelvora.mdb"
+if [ "$(id -u)" = 0 ]; then chattr +i "$work/kelvora.mdb" 2>/dev/null || true; fi
+before=$(sha256sum < "$work/kelvora.mdb")
+(cd "$work" && exec "$program") &
+pid=$!
+intro=$(wait_window 450x479 20 | head -n1) || fail "no 450 x 479 intro window was mapped"
+for _ in $(seq 50); do [ "$(xkb_group)" = 1 ] && break; sleep 0.1; done
+[ "$(xkb_group)" = 1 ] || fail "the keyboard is not Persian while the program has the focus"
+press_at "$intro" 228 372 1
+browsing=$(wait_window 865x682 10 | head -n1) || fail "the entry label did not show the browsing window"
+press_at "$browsing" 300 300 1
+xdotool key --clearmodifiers x
+press_at "$browsing" 750 385 1
+xdotool key --clearmodifiers ctrl+a
+xdotool type --delay 20 "ab"
+sleep 0.3
+[ -z "$(windows_sized box)" ] || fail "a box appeared while typing over a read-only collection"
+wmctrl -i -c "$intro"
+for _ in $(seq 100); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
+kill -0 "$pid" 2>/dev/null && fail "the program did not end over a read-only collection"
+status=0
+wait "$pid" || status=$?
+[ "$status" = 0 ] || fail "exit status $status over a read-only collection, expected 0"
+[ "$(sha256sum < "$work/kelvora.mdb")" = "$before" ] || fail "the read-only collection changed"
+[ "$(xkb_group)" = 0 ] || fail "the keyboard stayed Persian after the program ended"
+echo "ok: read-only collection, keyboard given back"

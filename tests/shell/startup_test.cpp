@@ -18,6 +18,7 @@ private Q_SLOTS:
     void missingCollectionShowsFifteenBoxesAndGoesOn();
     void fatalStartupErrorEndsWithStatusOne();
     void guardedHandlerStopsAtTheError();
+    void windowsAsTheProgramShowsThem();
 };
 
 void StartupTest::errorBoxText_data() {
@@ -102,6 +103,33 @@ void StartupTest::guardedHandlerStopsAtTheError() {
     QVERIFY(!ok);
     QCOMPARE(reached, 1);
     QCOMPARE(texts, QStringList{"Qkolliyat: Cannot perform this operation on a closed dataset."});
+}
+
+// The two windows as start-up leaves them for the event loop: both carry the application title,
+// which is what the desktop shows of them (the taskbar entry, a window switcher); the browsing
+// window is hidden, the intro window about to be shown.
+void StartupTest::windowsAsTheProgramShowsThem() {
+    QTemporaryDir empty;
+    const QString previous = QDir::currentPath();
+    QDir::setCurrent(empty.path());
+    controls::setErrorBoxHandler([](const QString&, const QString&) {});
+    QStringList titles, roles;
+    bool browsingHidden = false;
+    shell::StartupSeams seams;
+    seams.skipEventLoop = true;
+    seams.beforeEventLoop = [&](QWidget& intro, QWidget& browsing) {
+        for (QWidget* window : {&intro, &browsing}) {
+            titles << window->windowTitle();
+            roles << window->windowRole();
+        }
+        browsingHidden = browsing.isHidden();
+    };
+    QCOMPARE(shell::runProgram(*qApp, seams), 0);
+    controls::setErrorBoxHandler({});
+    QDir::setCurrent(previous);
+    QCOMPARE(titles, QStringList({"Morvandel", "Morvandel"}));
+    QCOMPARE(roles, QStringList({"Form2", "main"}));
+    QVERIFY(browsingHidden);
 }
 
 QTEST_MAIN(StartupTest)
