@@ -83,7 +83,8 @@ struct Snapshot {
 
 inline std::string cellText(const jet::ResultSet& rows, std::size_t r, std::size_t c) {
     auto value = rows.value(r, c);
-    if (!value.ok()) return "<error> " + value.status().message();
+    // Messages name the file's page count, which a write may change.
+    if (!value.ok()) return "<error>";
     if (jet::isNull(*value)) return "<null>";
     return jet::toDisplayText(*value);
 }
@@ -146,7 +147,8 @@ inline std::string runWriteScenario(const std::uint8_t* data, std::size_t size,
     Bytes bytes = seeds[in.ConsumeIntegralInRange<std::size_t>(0, seeds.size() - 1)];
     const auto pageCount = static_cast<std::uint32_t>(bytes.size() / layout::kPageSize);
 
-    // Damage: a few bytes, at a field the engine trusts or anywhere.
+    // Damage: a few bytes, at a field the engine trusts, inside a row (a table row, a usage
+    // map, a long value), or anywhere.
     const int patches = in.ConsumeIntegralInRange<int>(0, 3);
     for (int p = 0; p < patches; ++p) {
         static constexpr std::size_t kFields[] = {
@@ -155,13 +157,25 @@ inline std::string runWriteScenario(const std::uint8_t* data, std::size_t size,
             layout::kDataRowSlots + 4, layout::kTdefRowCount, layout::kTdefOwnedPagesMap,
             layout::kTdefFreeSpaceMap, layout::kPageSize - 4, layout::kPageSize - 16};
         const std::uint32_t page = in.ConsumeIntegralInRange<std::uint32_t>(1, pageCount - 1);
-        const std::size_t offset =
-            in.ConsumeBool()
-                ? kFields[in.ConsumeIntegralInRange<std::size_t>(0, std::size(kFields) - 1)]
-                : in.ConsumeIntegralInRange<std::size_t>(0, layout::kPageSize - 1);
+        const std::size_t start = std::size_t{page} * layout::kPageSize;
+        std::size_t offset = 0;
+        switch (in.ConsumeIntegralInRange<int>(0, 2)) {
+            case 0:
+                offset = kFields[in.ConsumeIntegralInRange<std::size_t>(0, std::size(kFields) - 1)];
+                break;
+            case 1: {
+                const std::size_t slot = layout::kDataRowSlots + 2 * in.ConsumeIntegralInRange<std::size_t>(0, 7);
+                offset = ((bytes[start + slot] | (bytes[start + slot + 1] << 8)) &
+                          layout::kRowSlotOffsetMask) +
+                         in.ConsumeIntegralInRange<std::size_t>(0, 80);
+                break;
+            }
+            default:
+                offset = in.ConsumeIntegralInRange<std::size_t>(0, layout::kPageSize - 1);
+        }
         const Bytes patch = in.ConsumeBytes<std::uint8_t>(in.ConsumeIntegralInRange(1, 8));
         for (std::size_t i = 0; i < patch.size() && offset + i < layout::kPageSize; ++i)
-            bytes[std::size_t{page} * layout::kPageSize + offset + i] = patch[i];
+            bytes[start + offset + i] = patch[i];
     }
 
     const auto path = folder / "write.mdb";
@@ -282,9 +296,23 @@ inline std::string runWriteScenario(const std::uint8_t* data, std::size_t size,
             if (expected.count(added) != 0) return what + ": the new record took a listed place";
             got.erase(added);
         }
-        if (got != expected)
-            return what + ": other records changed (" + std::to_string(expected.size()) +
-                   " before, " + std::to_string(got.size()) + " after)";
+        if (got != expected) {
+            std::string change = what + ": other records changed (" +
+                                 std::to_string(expected.size()) + " before, " +
+                                 std::to_string(got.size()) + " after)";
+            const auto cut = [](const std::vector<std::string>& cells) {
+                std::string text;
+                for (const std::string& cell : cells)
+                    text += cell.substr(0, 60) + "(" + std::to_string(cell.size()) + ")|";
+                return text;
+            };
+            for (const auto& [place, cells] : expected)
+                if (got.count(place) == 0 || got.at(place) != cells)
+                    return change + "; page " + std::to_string(place.first) + " row " +
+                           std::to_string(place.second) + " was " + cut(cells) + " now " +
+                           (got.count(place) ? cut(got.at(place)) : "missing");
+            return change + "; a record was added";
+        }
     }
     return "";
 }
