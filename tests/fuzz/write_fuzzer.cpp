@@ -38,6 +38,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string problem = kelvora::fuzz::runWriteScenario(data, size, seeds, scratch());
     if (!problem.empty()) {
         std::fprintf(stderr, "write fuzzer: %s\n", problem.c_str());
+        std::error_code ignored;
+        std::filesystem::remove_all(scratch(), ignored);
         std::abort();
     }
     return 0;

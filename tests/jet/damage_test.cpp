@@ -3,7 +3,8 @@
 // clear error, never a crash or a hang (this runs under AddressSanitizer in the asan preset).
 // Then damage that must not pass for fewer rows: wiped pages a table's map lists, a wiped
 // catalogue page, a forwarding pointer to a record of its own (read and written through), a
-// table definition of more columns than Jet allows.
+// table definition of more columns than Jet allows, and writes beside damage (from the write
+// fuzzer's findings).
 
 #include <gtest/gtest.h>
 
@@ -419,6 +420,58 @@ TEST(ForwardingDamage, APointerToARecordOfItsOwnIsDamageToReadAndToWrite) {
     EXPECT_EQ(kelvora::test::readFileBytes(path), bytes) << "a refused write changed the file";
     // The other table still reads.
     EXPECT_EQ(readAllTables(bytes).at("elm"), readAllTables(buildTwoTables()).at("elm"));
+}
+
+// Found by the write fuzzer: the long-value page a new memo goes to has a slot past the page's
+// end. A row appended there would end where that slot says and never read back.
+TEST(WriteBesideDamage, ANewMemoSkipsALongValuePageWhoseSlotsAreDamaged) {
+    kelvora::test::ScratchFolder folder;
+    const auto path = folder.file("lval.mdb");
+    const auto save = [&](const Bytes& bytes) {
+        std::ofstream out(path, std::ios::binary | std::ios::trunc);
+        out.write(reinterpret_cast<const char*>(bytes.data()),
+                  static_cast<std::streamsize>(bytes.size()));
+    };
+    const jet::Value memo(std::u16string(200, u'ب'));  // one long-value row of 400 bytes
+    const auto insert = [&](const char16_t* title) {
+        auto database = jet::Database::open(path, jet::Database::Mode::readWrite);
+        EXPECT_TRUE(database.ok()) << database.status().message();
+        return (*database)->insertRow(u"ejaz", {jet::Value(std::u16string(title)), memo});
+    };
+    save(buildTwoTables());
+    ASSERT_TRUE(insert(u"first").ok());  // starts a long-value page with room to spare
+
+    // Its last slot now says the row lies past the page's end.
+    Bytes bytes = kelvora::test::readFileBytes(path);
+    std::uint32_t page = 0;
+    {
+        auto database = kelvora::test::openBytesIgnoringPassword(bytes);
+        auto table = (*database)->tableDefinition(*(*database)->catalogue().findUserTable(u"ejaz"));
+        ASSERT_TRUE(table.ok());
+        ASSERT_FALSE(table->longValueColumns.empty());
+        auto pages = jet::UsageMap::readPages((*database)->source(),
+                                              table->longValueColumns.back().freeSpace, "test");
+        ASSERT_TRUE(pages.ok() && !pages->empty());
+        page = pages->back();
+    }
+    const std::uint16_t count = getU16(bytes, pageStart(page) + layout::kDataRowCount);
+    ASSERT_GT(count, 0);
+    ASSERT_GT(getU16(bytes, pageStart(page) + layout::kDataFreeSpace), 1000) << "no room";
+    putU16(bytes, pageStart(page) + layout::kDataRowSlots + 2 * (count - 1),
+           layout::kRowSlotDeleted | 0x1FC6);
+    save(bytes);
+    const auto before = readAllTables(bytes);
+
+    auto added = insert(u"second");
+    ASSERT_TRUE(added.ok()) << added.status().message();
+    auto reader = jet::Database::open(path, jet::Database::Mode::readOnly);
+    ASSERT_TRUE(reader.ok());
+    auto row = (*reader)->readRow(u"ejaz", *added);
+    ASSERT_TRUE(row.ok()) << row.status().message();
+    auto value = row->value(0, 1);
+    ASSERT_TRUE(value.ok()) << value.status().message();
+    EXPECT_EQ(*value, memo);
+    EXPECT_EQ(readAllTables(kelvora::test::readFileBytes(path)).at("elm"), before.at("elm"));
 }
 
 }  // namespace
