@@ -31,6 +31,9 @@ inline constexpr std::uint8_t kPageTableDefinition = 0x02;
 inline constexpr std::uint8_t kPageIndexNode = 0x03;
 inline constexpr std::uint8_t kPageIndexLeaf = 0x04;
 inline constexpr std::uint8_t kPageUsageBitmap = 0x05;
+// What Jet leaves of a dropped table's definition and of a data page it emptied.
+inline constexpr std::uint8_t kPageReleasedTableDefinition = 0x08;
+inline constexpr std::uint8_t kPageReleasedData = 0x09;
 // Byte 1 of every page Jet writes.
 inline constexpr std::uint8_t kPageMarker = 0x01;
 
@@ -75,6 +78,8 @@ inline constexpr std::uint32_t kMSysObjectsTdefPage = 2;
 inline constexpr std::uint32_t kGlobalUsageMapPage = 1;  // row 0: set bit = free page
 // Owner field of page 1 (the global map page) in every file seen.
 inline constexpr std::uint32_t kGlobalUsageMapPageOwner = 1;
+// Owner field of the data pages that hold usage-map rows.
+inline constexpr std::uint32_t kUsageMapRowsOwner = 0;
 // TDEF pages of the engine's own tables, also listed at header 0x20.
 inline constexpr std::uint32_t kMSysAcesTdefPage = 3;
 inline constexpr std::uint32_t kMSysQueriesTdefPage = 4;

@@ -129,6 +129,11 @@ Result<TableDefinition> TableDefinition::parse(std::span<const std::uint8_t> def
 
     if (!canHold(in, columnCount, layout::kColumnDescriptorSize))
         return runsPast("column descriptors", table.name, tdefPage);
+    // Jet allows 255 columns; a larger count is damage, and every row read would pay for it.
+    if (columnCount > layout::kMaxColumns)
+        return corrupt("table definition lists " + std::to_string(columnCount) +
+                       " columns, more than the " + std::to_string(layout::kMaxColumns) +
+                       " Jet allows (" + describe(table.name, tdefPage) + ")");
     table.columns.resize(columnCount);
     for (ColumnDefinition& column : table.columns) {
         std::span<const std::uint8_t> raw;

@@ -54,11 +54,15 @@ Result<MovedRowTarget> followMovedRow(const PageSource& source, const TableDefin
                        std::to_string(target.pageNumber) + ", which has " +
                        std::to_string(holder->rowCount()) + " rows (" + movedWhere + ")");
     const RowSlot targetSlot = holder->slot(target.rowIndex);
-    // One hop only: a target that is deleted or itself moved is damage, not a chain.
-    if (targetSlot.deleted || targetSlot.moved)
+    // One hop only: a target that is deleted or itself moved is damage, not a chain. The bytes
+    // of a moved row always sit in a slot flagged as such; a pointer to a record of its own
+    // would show that record twice and let a write through the pointer change it.
+    if (targetSlot.deleted || targetSlot.moved || !targetSlot.hidden)
         return corrupt(std::string("moved row points at a ") +
-                       (targetSlot.deleted ? "deleted" : "moved") + " row (page " +
-                       std::to_string(target.pageNumber) + " row " +
+                       (targetSlot.deleted ? "deleted row"
+                        : targetSlot.moved ? "moved row"
+                                           : "record of its own, not at a moved row's bytes") +
+                       " (page " + std::to_string(target.pageNumber) + " row " +
                        std::to_string(target.rowIndex) + ", " + movedWhere + ")");
     auto targetRow = holder->row(target.rowIndex, movedWhere);
     JET_TRY(targetRow);
@@ -87,23 +91,64 @@ Status visitSlot(const PageSource& source, const TableDefinition& table, const D
 
 }  // namespace
 
-Status scanRows(const PageSource& source, const TableDefinition& table, const RowVisitor& visit) {
-    const std::string where = tableWhere(table);
-    auto pages = UsageMap::readPages(source, table.ownedPages, where);
-    JET_TRY(pages);
+Result<bool> holdsTableRows(const PageSource& source, const TableDefinition& table,
+                            std::uint32_t pageNumber, const PageBuffer& page,
+                            const std::string& where) {
+    const auto damaged = [&](const std::string& what) -> Status {
+        return corrupt("page " + std::to_string(pageNumber) + ", listed as a page of " + where +
+                       ", is damaged: " + what);
+    };
+    if (page[1] != layout::kPageMarker)
+        return damaged("its header " + hexOffset(page[0]) + " " + hexOffset(page[1]) +
+                       " is no page Jet writes");
+    switch (page[0]) {
+        case layout::kPageData:
+            break;
+        case layout::kPageTableDefinition:
+        case layout::kPageIndexNode:
+        case layout::kPageIndexLeaf:
+        case layout::kPageUsageBitmap:
+        case layout::kPageReleasedTableDefinition:
+        case layout::kPageReleasedData:
+            return false;
+        default:
+            return damaged("its type " + hexOffset(page[0]) + " is no page kind");
+    }
+    std::uint32_t owner = 0;
+    ByteReader(page).u32At(layout::kDataOwner, owner);
+    if (owner == table.tdefPage) return true;
+    // Long values, usage-map rows, the global map on page 1.
+    if (std::equal(layout::kLongValueOwner.begin(), layout::kLongValueOwner.end(),
+                   page.begin() + layout::kDataOwner) ||
+        owner == layout::kUsageMapRowsOwner ||
+        (pageNumber == layout::kGlobalUsageMapPage && owner == layout::kGlobalUsageMapPageOwner))
+        return false;
+    // A data page another table took over: its owner is a table definition.
+    if (owner != 0 && owner < source.pageCount()) {
+        PageBuffer ownerPage{};
+        JET_TRY(source.readPage(owner, ownerPage));
+        std::uint32_t magic = 0;
+        ByteReader(ownerPage).u32At(layout::kTdefConstant, magic);
+        if (ownerPage[0] == layout::kPageTableDefinition &&
+            ownerPage[1] == layout::kPageMarker && magic == layout::kTdefMagic)
+            return false;
+    }
+    return damaged("a data page of page " + std::to_string(owner) +
+                   ", which holds no table definition");
+}
 
+Status scanPages(const PageSource& source, const TableDefinition& table,
+                 const std::vector<std::uint32_t>& pages, const RowVisitor& visit) {
+    const std::string where = tableWhere(table);
     PageBuffer buffer{};
     PageBuffer targetBuffer{};
-    for (const std::uint32_t pageNumber : *pages) {
+    for (const std::uint32_t pageNumber : pages) {
         JET_TRY(source.readPage(pageNumber, buffer));
-        // The map is the authority on which pages belong to the table, but a page it names
-        // may since have been given to another use; only data pages stamped with this table
-        // hold its rows.
-        if (buffer[0] != layout::kPageData) continue;
+        auto ours = holdsTableRows(source, table, pageNumber, buffer, where);
+        JET_TRY(ours);
+        if (!*ours) continue;
         auto page = DataPage::open(buffer, pageNumber, where);
         JET_TRY(page);
-        if (page->owner() != table.tdefPage) continue;
-
         for (std::uint16_t rowIndex = 0; rowIndex < page->rowCount(); ++rowIndex) {
             bool visited = false;
             JET_TRY(visitSlot(source, table, *page, buffer, targetBuffer, rowIndex, where, visit,
@@ -111,6 +156,12 @@ Status scanRows(const PageSource& source, const TableDefinition& table, const Ro
         }
     }
     return {};
+}
+
+Status scanRows(const PageSource& source, const TableDefinition& table, const RowVisitor& visit) {
+    auto pages = UsageMap::readPages(source, table.ownedPages, tableWhere(table));
+    JET_TRY(pages);
+    return scanPages(source, table, *pages, visit);
 }
 
 Status visitRowAt(const PageSource& source, const TableDefinition& table, RowLocation location,
@@ -123,10 +174,13 @@ Status visitRowAt(const PageSource& source, const TableDefinition& table, RowLoc
     PageBuffer buffer{};
     PageBuffer targetBuffer{};
     JET_TRY(source.readPage(location.pageNumber, buffer));
-    if (buffer[0] != layout::kPageData) return gone;
+    // A page given to another use no longer holds the record; a wiped one is damage.
+    auto ours = holdsTableRows(source, table, location.pageNumber, buffer, where);
+    JET_TRY(ours);
+    if (!*ours) return gone;
     auto page = DataPage::open(buffer, location.pageNumber, where);
     JET_TRY(page);
-    if (page->owner() != table.tdefPage || location.rowIndex >= page->rowCount()) return gone;
+    if (location.rowIndex >= page->rowCount()) return gone;
     bool visited = false;
     JET_TRY(visitSlot(source, table, *page, buffer, targetBuffer, location.rowIndex, where, visit,
                       visited));
@@ -154,12 +208,21 @@ Result<ResultSet> takeSnapshot(std::shared_ptr<const PageSource> source,
     const ColumnDefinition* filterColumn =
         request.filterColumn ? &table.columns.at(*request.filterColumn) : nullptr;
     std::u16string text;  // the filter column's value, reused across rows
+    std::vector<std::uint32_t> pages;
+    if (!request.only) {
+        auto listed = UsageMap::readPages(*source, table.ownedPages, tableWhere(table));
+        JET_TRY(listed);
+        pages = std::move(*listed);
+    }
     if (filterColumn == nullptr && !request.only) {
         // The stored row count is a hint only (it may be stale or damaged): reserve for it, but
-        // never more than a bounded amount.
-        constexpr std::size_t kReserveLimit = 100000;
-        const std::size_t expected = std::min<std::size_t>(table.rowCount, kReserveLimit);
-        data->cells.reserve(expected * request.columns.size());
+        // never for more rows than the listed pages can hold, nor more than a bounded amount.
+        constexpr std::size_t kReserveRowLimit = 100000;
+        constexpr std::size_t kReserveCellLimit = 1u << 20;
+        const std::size_t expected = std::min<std::size_t>(
+            {table.rowCount, pages.size() * layout::kMaxRowsPerPage, kReserveRowLimit});
+        const std::size_t columns = std::max<std::size_t>(request.columns.size(), 1);
+        data->cells.reserve(std::min(expected * columns, kReserveCellLimit));
         data->locations.reserve(expected);
         data->versions.reserve(expected);
     }
@@ -198,7 +261,7 @@ Result<ResultSet> takeSnapshot(std::shared_ptr<const PageSource> source,
         return Status();
     };
     JET_TRY(request.only ? visitRowAt(*source, table, *request.only, keep)
-                         : scanRows(*source, table, keep));
+                         : scanPages(*source, table, pages, keep));
     return ResultSet(std::move(data));
 }
 

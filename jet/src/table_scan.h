@@ -37,14 +37,27 @@ Result<MovedRowTarget> followMovedRow(const PageSource& source, const TableDefin
                                       std::span<const std::uint8_t> pointerRow,
                                       const std::string& where);
 
-// Walks the table's rows in page order: every page of its owned-pages map that is a data page
-// owned by this table, each slot once; deleted slots and hidden targets are skipped, a moved
+// Whether `page` (page `pageNumber`, listed in the table's owned-pages map) holds the table's
+// rows: true for a data page stamped with the table, false for a page Jet has since given to
+// another use (a table definition, index, usage bitmap or released page, a long-value page, a
+// page of usage-map rows, a data page of another table). Errors: corrupt, naming the page and `where`, for anything else
+// (a page wiped to zeros or 0xFF, garbage, a data page whose owner is no table): such a page
+// may have held rows, and reading past it would silently lose them.
+Result<bool> holdsTableRows(const PageSource& source, const TableDefinition& table,
+                            std::uint32_t pageNumber, const PageBuffer& page,
+                            const std::string& where);
+
+// Walks the table's rows in page order: every page of its owned-pages map that holds its rows
+// (see holdsTableRows), each slot once; deleted slots and hidden targets are skipped, a moved
 // row is read at its target (one hop). A damaged page or row fails the whole scan with corrupt
 // naming the page, row and table: a partial result would look complete to the user.
 Status scanRows(const PageSource& source, const TableDefinition& table, const RowVisitor& visit);
+// The same over `pages`, the table's owned pages as UsageMap::readPages gives them.
+Status scanPages(const PageSource& source, const TableDefinition& table,
+                 const std::vector<std::uint32_t>& pages, const RowVisitor& visit);
 
 // Visits the one record at `location` as scanRows would. Errors: notFound when the slot is
-// deleted, out of range or not one of the table's, corrupt as scanRows.
+// deleted, out of range or not one of the table's, corrupt as scanRows (a damaged page too).
 Status visitRowAt(const PageSource& source, const TableDefinition& table, RowLocation location,
                   const RowVisitor& visit);
 

@@ -58,7 +58,12 @@ bool pageTakes(const PageBuffer& page, const std::array<std::uint8_t, 4>& owner,
     for (std::uint16_t i = 0; i < count; ++i) {
         std::uint16_t raw = 0;
         in.u16At(layout::kDataRowSlots + kSlotSize * i, raw);
-        lowest = std::min<std::size_t>(lowest, raw & layout::kRowSlotOffsetMask);
+        // Rows lie downward in slot order, each ending where the one before begins, and a new
+        // row's end is read from the last slot: a page whose slots say otherwise is damaged,
+        // and a row put there would not read back.
+        const std::size_t offset = raw & layout::kRowSlotOffsetMask;
+        if (offset > lowest) return false;
+        lowest = offset;
     }
     const std::size_t slotsEnd = layout::kDataRowSlots + kSlotSize * (std::size_t{count} + 1);
     return lowest >= slotsEnd && size <= lowest - slotsEnd;
