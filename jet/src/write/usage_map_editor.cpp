@@ -7,6 +7,7 @@
 #include "compose/byte_writer.h"
 #include "byte_reader.h"
 #include "layout.h"
+#include "usage_map.h"
 
 namespace jet {
 
@@ -206,6 +207,14 @@ Status setReferenceBit(Transaction& transaction, RowPointer mapRow, std::uint32_
 
 Status setUsageMapBit(Transaction& transaction, RowPointer mapRow, std::uint32_t pageNumber,
                       bool bit, MapSense sense, const std::string& where) {
+    if (pageNumber == 0 || pageNumber >= transaction.pageCount())
+        return {StatusCode::invalidArgument, "page " + std::to_string(pageNumber) +
+                                                 " is outside the file, so no usage map can list "
+                                                 "it (" + where + ")"};
+    // The map is read whole first, with every check a reader makes (a start page or bits past
+    // the end of the file, bitmap pages that are not bitmap pages): an edit trusts nothing a
+    // read has not checked.
+    if (sense == MapSense::members) JET_TRY(UsageMap::readPages(transaction, mapRow, where));
     auto row = mapRowBytes(transaction, mapRow, where);
     JET_TRY(row);
     if (row->empty()) return mapError("empty map row", mapRow, where);
@@ -214,6 +223,12 @@ Status setUsageMapBit(Transaction& transaction, RowPointer mapRow, std::uint32_t
         if (row->size() < layout::kUsageMapInlineBitmap)
             return mapError("inline map row of " + std::to_string(row->size()) + " bytes", mapRow,
                             where);
+        std::uint32_t start = 0;
+        ByteReader(*row).u32At(layout::kUsageMapInlineStart, start);
+        if (sense == MapSense::freePages && start != 0)
+            return mapError("the free-page map starts at page " + std::to_string(start) +
+                                " instead of 0",
+                            mapRow, where);
         return setInlineBit(transaction, mapRow, *row, pageNumber, bit, sense, where);
     }
     if (kind == layout::kUsageMapReference)

@@ -1,0 +1,239 @@
+// Space the writer gives back and takes again: replaced and deleted memos free their LVAL rows,
+// pages whose rows are all freed are used again, and no snapshot (in this process or another)
+// reads a memo from storage a later value took. Also the checks a write makes before trusting
+// a long value or a usage map it is about to change.
+
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <fstream>
+
+#include "compose/file_builder.h"
+#include "write_test_support.h"
+
+namespace {
+
+using namespace jet;
+using namespace kelvora::test;
+
+const Value kThird = Value(std::u16string(u"سوم"));
+
+// Three records with answers of two LVAL chain rows each (8000 bytes), one with a short
+// question on a shared LVAL page.
+DatabaseSpec answersSpec() {
+    DatabaseSpec spec;
+    spec.tables.push_back(collectionTable(
+        u"ejaz", {record(u"نخست", persian(100, 1), persian(4000, 1)),
+                  record(u"دوم", Null{}, persian(4000, 2)),
+                  record(u"سوم", Null{}, persian(4000, 3), persian(50, 3))}));
+    return spec;
+}
+
+struct File {
+    ScratchFolder folder;
+    std::filesystem::path path = folder.file("data.mdb");
+    std::vector<Row> rows;
+
+    explicit File(const DatabaseSpec& spec) {
+        const Status status = build::createDatabase(path, spec, {});
+        if (!status.ok()) throw std::runtime_error(status.message());
+        rows = spec.tables[0].rows;
+    }
+    Row& row(const Value& title) {
+        for (Row& row : rows)
+            if (row[0] == title) return row;
+        throw std::runtime_error("no such row in the model");
+    }
+    void check(const std::string& step) {
+        SCOPED_TRACE(step);
+        for (const std::string& problem : JetFileInspector(path).structureProblems())
+            ADD_FAILURE() << problem;
+        expectRowsEverywhere(path, "ejaz", collectionColumns(), rows);
+    }
+};
+
+void expectOk(const Status& status) {
+    ASSERT_TRUE(status.ok()) << status.message();
+}
+
+std::size_t pagesOf(const std::filesystem::path& file) {
+    return static_cast<std::size_t>(std::filesystem::file_size(file) / 4096);
+}
+
+TEST(SpaceReuse, SavingOneAnswerOverAndOverKeepsTheFileItsSize) {
+    File file(answersSpec());
+    Editor editor(file.path, u"ejaz");
+    // The first two saves still need pages of their own (a value never takes the rows of the
+    // one it replaces); from then on every save takes pages an earlier one freed.
+    for (std::size_t round = 0; round < 2; ++round)
+        expectOk(editor.update(kSecond, {{2, Value(persian(4000, 100 + round))}}));
+    const std::size_t settled = pagesOf(file.path);
+    for (std::size_t round = 2; round < 30; ++round) {
+        // Lengths vary, from one shared row to three chain rows.
+        const std::size_t characters = round % 3 == 0 ? 6000 : round % 3 == 1 ? 1500 : 4000;
+        const Value answer = Value(persian(characters, 100 + round));
+        expectOk(editor.update(kSecond, {{2, answer}}));
+        file.row(kSecond)[2] = answer;
+    }
+    EXPECT_LE(pagesOf(file.path), settled + 1) << "28 more saves, pages " << pagesOf(file.path);
+    file.check("30 saves of one answer");
+}
+
+TEST(SpaceReuse, DeletedRecordsGiveTheirPagesToNewOnes) {
+    File file(answersSpec());
+    Editor editor(file.path, u"ejaz");
+    expectOk(editor.remove(kFirst));
+    expectOk(editor.remove(kThird));
+    file.rows.erase(file.rows.begin() + 2);
+    file.rows.erase(file.rows.begin());
+    const std::size_t before = pagesOf(file.path);
+    for (std::size_t i = 0; i < 2; ++i) {
+        const Row added = record(persian(10, i), persian(100, i), persian(4000, 50 + i));
+        auto location = editor.insert(added);
+        ASSERT_TRUE(location.ok()) << location.status().message();
+        file.rows.push_back(added);
+    }
+    EXPECT_EQ(pagesOf(file.path), before) << "the answers took the deleted records' pages";
+    file.check("two deleted, two added");
+}
+
+// The parent's snapshot is taken first; a second process then replaces the first answer and
+// the third, whose new value takes the first answer's pages. The snapshot never shows the
+// third record's new text as the first's: it reads what it saw or refuses.
+TEST(SpaceReuse, SnapshotInAnotherProcessNeverShowsAnotherRecordsText) {
+    File file(answersSpec());
+    auto reader = Database::open(file.path, Database::Mode::readOnly);
+    ASSERT_TRUE(reader.ok()) << reader.status().message();
+    auto snapshot = (*reader)->openByName(u"ejaz");
+    ASSERT_TRUE(snapshot.ok()) << snapshot.status().message();
+    const Value firstNew = Value(persian(4000, 201));
+    const Value thirdNew = Value(persian(4000, 203));
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        Editor writer(file.path, u"ejaz");
+        const bool ok = writer.update(kFirst, {{2, firstNew}}).ok() &&
+                        writer.update(kThird, {{2, thirdNew}}).ok();
+        _exit(ok ? 0 : 1);
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+
+    const std::vector<std::pair<Value, Value>> seen = {
+        {kFirst, Value(persian(4000, 1))},
+        {kSecond, Value(persian(4000, 2))},
+        {kThird, Value(persian(4000, 3))}};
+    for (const auto& [title, answer] : seen) {
+        SCOPED_TRACE(mdbReaderText(title));
+        auto value = snapshot->value(Editor::find(*snapshot, title), 2);
+        if (title == kSecond) {
+            ASSERT_TRUE(value.ok()) << value.status().message();
+            EXPECT_EQ(*value, answer) << "an unchanged record reads as before";
+        } else if (value.ok()) {
+            EXPECT_EQ(*value, answer) << "only the text the snapshot saw";
+        } else {
+            EXPECT_EQ(value.status().code(), StatusCode::conflict) << value.status().message();
+        }
+    }
+    // The first answer's chain went to the third record: its old descriptor must not read it.
+    auto first = snapshot->value(Editor::find(*snapshot, kFirst), 2);
+    EXPECT_FALSE(first.ok() && (*first == thirdNew || *first == firstNew));
+    // A fresh snapshot reads the new texts.
+    auto fresh = (*reader)->openByName(u"ejaz");
+    ASSERT_TRUE(fresh.ok());
+    EXPECT_EQ(*fresh->value(Editor::find(*fresh, kFirst), 2), firstNew);
+    EXPECT_EQ(*fresh->value(Editor::find(*fresh, kThird), 2), thirdNew);
+    file.row(kFirst)[2] = firstNew;
+    file.row(kThird)[2] = thirdNew;
+    file.check("after the other process");
+}
+
+// The answer column's LVAL maps, and the file offset of its owned map's row.
+struct AnswerMaps {
+    std::uint32_t owned = 0;
+    std::uint32_t freeSpace = 0;
+    std::size_t ownedRow = 0;
+};
+
+AnswerMaps answerMaps(const std::filesystem::path& path) {
+    const JetFileInspector inspector(path);
+    const auto tdef = inspector.tdef(*inspector.tablePage(u"ejaz"));
+    const std::uint16_t column = tdef.column(u"pasokh")->number;
+    for (const auto& maps : tdef.longValueMaps)
+        if (maps.column == column)
+            return {maps.owned, maps.freeSpace, inspector.rowAt(maps.owned).start};
+    throw std::runtime_error("no LVAL maps for pasokh");
+}
+
+void patch(const std::filesystem::path& path, std::size_t offset, std::vector<std::uint8_t> bytes) {
+    std::fstream out(path, std::ios::in | std::ios::out | std::ios::binary);
+    out.seekp(static_cast<std::streamoff>(offset));
+    out.write(reinterpret_cast<const char*>(bytes.data()),
+              static_cast<std::streamsize>(bytes.size()));
+}
+
+// A write that has to add a page to a damaged owned map refuses before changing anything.
+TEST(UsageMapCheck, DamagedOwnedMapIsAnErrorAndNothingIsWritten) {
+    struct Case {
+        const char* name;
+        std::size_t offset;  // into the map row
+        std::vector<std::uint8_t> bytes;
+        const char* says;
+    };
+    const Case cases[] = {
+        {"start page far past the end, with a bit set", 1, {0x00, 0xFE, 0xFF, 0x00, 0x01},
+         "outside the file"},
+        {"a bit for a page past the end", 5 + 60, {0x80}, "outside the file"},
+        {"a kind that is neither inline nor reference", 0, {0x07}, "unknown kind"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        File file(answersSpec());
+        const AnswerMaps maps = answerMaps(file.path);
+        patch(file.path, maps.ownedRow + c.offset, c.bytes);
+        const auto before = readFileBytes(file.path);
+        Editor editor(file.path, u"ejaz");
+        const Status status = editor.update(kSecond, {{2, Value(persian(6000, 9))}});
+        EXPECT_EQ(status.code(), StatusCode::corrupt) << status.message();
+        EXPECT_NE(status.message().find(c.says), std::string::npos) << status.message();
+        EXPECT_EQ(readFileBytes(file.path), before) << "nothing written";
+    }
+}
+
+// The first row of the first answer's chain cut down to its next pointer: a chain row that
+// holds no data is damage, whoever reads it.
+TEST(LongValueCheck, ChainRowWithoutDataIsDamage) {
+    File file(answersSpec());
+    const JetFileInspector inspector(file.path);
+    const auto tdef = inspector.tdef(*inspector.tablePage(u"ejaz"));
+    Editor editor(file.path, u"ejaz", Database::Mode::readOnly);
+    const ResultSet rows = editor.snapshot();
+    const RowLocation location = rows.location(Editor::find(rows, kFirst));
+    const auto cell =
+        inspector.cell(tdef, inspector.row(location.pageNumber, location.rowIndex),
+                       *tdef.column(u"pasokh"));
+    ASSERT_TRUE(cell);
+    ASSERT_EQ(cell->at(3) & 0xC0, 0x00) << "a chain";
+    const std::uint32_t first = cell->at(4) | cell->at(5) << 8 | cell->at(6) << 16;
+    const auto row = inspector.rowAt(first);
+    const std::size_t page = row.start / 4096 * 4096;
+    // The row's pointer moves to the last four bytes of its span, and the slot follows it.
+    const std::size_t end = row.start + row.size;
+    auto pointer = inspector.bytes(row.start, 4);
+    patch(file.path, end - 4, pointer);
+    const std::uint16_t slot = static_cast<std::uint16_t>((end - 4 - page) |
+                                                          (inspector.u16(page + 14 + 2 * (first & 0xFF)) & 0xE000));
+    patch(file.path, page + 14 + 2 * (first & 0xFF), {static_cast<std::uint8_t>(slot),
+                                                      static_cast<std::uint8_t>(slot >> 8)});
+    Editor reader(file.path, u"ejaz", Database::Mode::readOnly);
+    const ResultSet again = reader.snapshot();
+    auto value = again.value(Editor::find(again, kFirst), 2);
+    ASSERT_FALSE(value.ok());
+    EXPECT_EQ(value.status().code(), StatusCode::corrupt);
+    EXPECT_NE(value.status().message().find("holds no data"), std::string::npos)
+        << value.status().message();
+}
+
+}  // namespace
