@@ -35,8 +35,8 @@ struct File {
     std::filesystem::path path = folder.file("data.mdb");
     std::vector<Row> rows;
 
-    explicit File(const DatabaseSpec& spec) {
-        const Status status = build::createDatabase(path, spec, {});
+    explicit File(const DatabaseSpec& spec, const build::BuildOptions& options = {}) {
+        const Status status = build::createDatabase(path, spec, options);
         if (!status.ok()) throw std::runtime_error(status.message());
         rows = spec.tables[0].rows;
     }
@@ -234,6 +234,98 @@ TEST(LongValueCheck, ChainRowWithoutDataIsDamage) {
     EXPECT_EQ(value.status().code(), StatusCode::corrupt);
     EXPECT_NE(value.status().message().find("holds no data"), std::string::npos)
         << value.status().message();
+}
+
+// Bytes of a file, read where they are (the files below are mostly holes).
+std::vector<std::uint8_t> bytesAt(const std::filesystem::path& path, std::uint64_t offset,
+                                  std::size_t size) {
+    std::ifstream in(path, std::ios::binary);
+    in.seekg(static_cast<std::streamoff>(offset));
+    std::vector<std::uint8_t> bytes(size);
+    in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(size));
+    return bytes;
+}
+
+std::uint32_t u32(const std::vector<std::uint8_t>& b, std::size_t at) {
+    return b[at] | b[at + 1] << 8 | b[at + 2] << 16 | std::uint32_t{b[at + 3]} << 24;
+}
+
+// Whether the global map (page 1, row 0; a reference map) says `page` is free.
+bool markedFree(const std::filesystem::path& path, std::uint32_t page) {
+    const auto pageOne = bytesAt(path, 4096, 4096);
+    const std::size_t rowStart = pageOne[14] | (pageOne[15] & 0x1F) << 8;
+    EXPECT_EQ(pageOne[rowStart], 0x01) << "a reference map";
+    const std::uint32_t bitmapPage = u32(pageOne, rowStart + 1 + 4 * (page / 32736));
+    if (bitmapPage == 0) return false;
+    const std::size_t bit = page % 32736;
+    return (bytesAt(path, std::uint64_t{bitmapPage} * 4096 + 4 + bit / 8, 1)[0] >> (bit % 8)) & 1;
+}
+
+// The file grows (here: a hole) past what page 1 can map inline; the next insert turns the
+// global map into a reference map, and every reader still reads the table.
+TEST(MapGrowth, GlobalMapPastPageOneBecomesAReferenceMap) {
+    File file(answersSpec());
+    constexpr std::uint32_t kPages = 32700;  // page 1's inline map reaches about 32400
+    std::filesystem::resize_file(file.path, std::uint64_t{kPages} * 4096);
+    Editor editor(file.path, u"ejaz");
+    for (std::size_t i = 0; i < 3; ++i) {
+        const Row added = record(persian(10, 60 + i), Null{}, persian(4000, 60 + i));
+        auto location = editor.insert(added);
+        ASSERT_TRUE(location.ok()) << location.status().message();
+        file.rows.push_back(added);
+    }
+    const auto pages = static_cast<std::uint32_t>(pagesOf(file.path));
+    ASSERT_GT(pages, kPages);
+    EXPECT_FALSE(markedFree(file.path, 3)) << "a page of the built file";
+    EXPECT_FALSE(markedFree(file.path, kPages - 1)) << "a page of the grown file";
+    for (std::uint32_t page = kPages; page < pages; ++page)
+        EXPECT_FALSE(markedFree(file.path, page)) << "appended page " << page;
+    EXPECT_TRUE(markedFree(file.path, pages)) << "past the end";
+    EXPECT_TRUE(markedFree(file.path, 32736 - 1)) << "past the end, last page of the range";
+    expectRowsEverywhere(file.path, "ejaz", collectionColumns(), file.rows);
+}
+
+// Reference maps everywhere and a file a few pages short of Jet's 2 GB: inserts go on while
+// there are pages left (the maps gain bitmap pages for the last range), then refuse, changing
+// nothing. Only mdb-export and our reader read the result: mdb-reader loads whole files.
+TEST(MapGrowth, InsertsRunToTheTwoGigabyteLimitThenRefuse) {
+    build::BuildOptions options;
+    options.maxInlineBitmap = 4;
+    File file(answersSpec(), options);
+    constexpr std::uint32_t kMaxPages = 0x80000000u / 4096;
+    std::filesystem::resize_file(file.path, std::uint64_t{kMaxPages - 12} * 4096);
+    Editor editor(file.path, u"ejaz");
+    Status refused;
+    std::size_t added = 0;
+    for (std::size_t i = 0; i < 12 && refused.ok(); ++i) {
+        const auto size = std::filesystem::file_size(file.path);
+        const Row row = record(persian(10, 70 + i), Null{}, persian(4000, 70 + i));
+        auto location = editor.insert(row);
+        if (location.ok()) {
+            file.rows.push_back(row);
+            ++added;
+            continue;
+        }
+        refused = location.status();
+        EXPECT_EQ(std::filesystem::file_size(file.path), size) << "the refused insert added nothing";
+    }
+    EXPECT_GE(added, 1u);
+    ASSERT_FALSE(refused.ok()) << "never refused";
+    EXPECT_EQ(refused.code(), StatusCode::invalidArgument) << refused.message();
+    EXPECT_NE(refused.message().find("2 GB"), std::string::npos) << refused.message();
+    EXPECT_LE(std::filesystem::file_size(file.path), 0x80000000u);
+    EXPECT_FALSE(std::filesystem::exists(file.path.string() + "-journal"));
+    // A record that needs no new page still goes in at the limit.
+    const Row small = record(u"کم", Null{}, Null{});
+    auto location = editor.insert(small);
+    ASSERT_TRUE(location.ok()) << location.status().message();
+    file.rows.push_back(small);
+
+    const OracleTable exported = mdbExportRows(file.path, "ejaz");
+    ASSERT_TRUE(exported.ok) << exported.error;
+    EXPECT_TRUE(oracleRowSet(exported, collectionColumns()) ==
+                expectedRowSet(file.rows, &mdbExportText));
+    EXPECT_EQ(ownRows(file.path, "ejaz", collectionColumns()).size(), file.rows.size());
 }
 
 }  // namespace
