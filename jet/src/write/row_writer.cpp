@@ -352,7 +352,7 @@ Status RowWriter::freeLongValue(const ColumnDefinition& column,
     auto rows = longValueRows(*m_transaction, field, mapWhere);
     if (!rows.ok() || rows->empty()) return {};
     auto owned = UsageMap::readPages(*m_transaction, maps->ownedPages, mapWhere);
-    JET_TRY(owned);
+    if (!owned.ok()) return {};
     std::vector<std::uint32_t> pages;
     for (const std::uint32_t raw : *rows) {
         const std::uint32_t page = raw >> 8;

@@ -17,8 +17,10 @@
 namespace jet {
 
 // Inserts, updates and deletes the rows of one table inside a Transaction: row images, memo
-// and OLE values on the column's own LVAL pages, data pages found through the free-space map or
-// appended, usage maps, the row count and AutoNumber counter in the table definition. Nothing
+// and OLE values on the column's own LVAL pages (the rows of a value replaced or deleted are
+// freed, and pages whose rows are all freed are used again; see the space rule in
+// docs/architecture.md), data pages found through the free-space map or appended, usage maps,
+// the row count and AutoNumber counter in the table definition. Nothing
 // reaches the file before the Transaction commits, so every check fails with the file as it
 // was. Column indexes are positions in TableDefinition::columns (col_num order, the order of a
 // result set that selects the whole table).
