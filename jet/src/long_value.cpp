@@ -13,8 +13,16 @@ namespace {
 struct LvalRow {
     std::span<const std::uint8_t> bytes;
     bool deleted = false;
+    bool missing = false;  // the page has no such row
+    std::uint16_t rowCount = 0;
     std::uint32_t pageStamp = 0;
 };
+
+Status missingRow(std::uint32_t raw, const LvalRow& row, const std::string& where) {
+    return corrupt("long value points at row " + std::to_string(raw & 0xFF) + " of page " +
+                   std::to_string(raw >> 8) + ", which has " + std::to_string(row.rowCount) +
+                   " rows (" + where + ")");
+}
 
 // Reads the LVAL row `raw` names into `buffer`.
 Result<LvalRow> readLvalRow(const PageSource& source, std::uint32_t raw, PageBuffer& buffer,
@@ -30,13 +38,14 @@ Result<LvalRow> readLvalRow(const PageSource& source, std::uint32_t raw, PageBuf
     if (!page->isLongValuePage())
         return corrupt("long value points at page " + std::to_string(pointer.pageNumber) +
                        ", which is not a long-value page (" + where + ")");
-    if (pointer.rowIndex >= page->rowCount())
-        return corrupt("long value points at row " + std::to_string(pointer.rowIndex) +
-                       " of page " + std::to_string(pointer.pageNumber) + ", which has " +
-                       std::to_string(page->rowCount()) + " rows (" + where + ")");
     LvalRow row;
-    row.deleted = page->slot(pointer.rowIndex).deleted;
     ByteReader(buffer).u32At(layout::kDataChainStamp, row.pageStamp);
+    row.rowCount = page->rowCount();
+    if (pointer.rowIndex >= page->rowCount()) {
+        row.missing = true;
+        return row;
+    }
+    row.deleted = page->slot(pointer.rowIndex).deleted;
     auto bytes = page->row(pointer.rowIndex, where);
     JET_TRY(bytes);
     row.bytes = *bytes;
@@ -76,6 +85,7 @@ Status walkLongValue(const PageSource& source, const LongValueDescriptor& descri
                        " but its page " + std::to_string(descriptor.firstRow >> 8) +
                        " carries " + hexOffset(first->pageStamp) + " (" + where + ")");
     }
+    if (first->missing) return missingRow(descriptor.firstRow, *first, where);
     if (first->deleted && reader == LongValueReader::current)
         return deletedRow(descriptor.firstRow, where);
 
@@ -113,6 +123,7 @@ Status walkLongValue(const PageSource& source, const LongValueDescriptor& descri
             auto read = readLvalRow(source, next, buffer, where);
             JET_TRY(read);
             row = *read;
+            if (row.missing) return missingRow(next, row, where);
             if (row.deleted) return deletedRow(next, where);
         }
         haveRow = false;

@@ -150,6 +150,35 @@ TEST(SpaceReuse, SnapshotInAnotherProcessNeverShowsAnotherRecordsText) {
     file.check("after the other process");
 }
 
+// Two answers share a page; both are replaced, the page is reset and its first row goes to the
+// second record's next answer. A snapshot from before still holds descriptors naming rows 0 and
+// 1 of that page: neither reads the new row (another record's text), both are refused.
+TEST(SpaceReuse, ResetPageIsNotReadThroughOlderDescriptors) {
+    DatabaseSpec spec;
+    spec.tables.push_back(collectionTable(u"ejaz", {record(u"نخست", Null{}, Null{}),
+                                                    record(u"دوم", Null{}, Null{})}));
+    File file(spec);
+    Editor editor(file.path, u"ejaz");
+    // 950 characters: 1900 bytes, two to a page.
+    const auto answer = [](std::size_t seed) { return Value(persian(950, seed)); };
+    expectOk(editor.update(kFirst, {{2, answer(1)}}));
+    expectOk(editor.update(kSecond, {{2, answer(2)}}));
+    const ResultSet before = editor.snapshot();
+    expectOk(editor.update(kSecond, {{2, answer(3)}}));
+    expectOk(editor.update(kFirst, {{2, answer(4)}}));
+    const std::size_t pages = pagesOf(file.path);
+    expectOk(editor.update(kSecond, {{2, answer(5)}}));
+    EXPECT_EQ(pagesOf(file.path), pages) << "the emptied page took the answer";
+    for (const Value& title : {kFirst, kSecond}) {
+        auto value = before.value(Editor::find(before, title), 2);
+        ASSERT_FALSE(value.ok()) << mdbReaderText(title) << " read " << mdbReaderText(*value);
+        EXPECT_EQ(value.status().code(), StatusCode::conflict) << value.status().message();
+    }
+    file.row(kFirst)[2] = answer(4);
+    file.row(kSecond)[2] = answer(5);
+    file.check("after the page was reset");
+}
+
 // The answer column's LVAL maps, and the file offset of its owned map's row.
 struct AnswerMaps {
     std::uint32_t owned = 0;
