@@ -145,6 +145,7 @@ Tmain::Tmain(QWidget* parent) : QWidget(parent, Qt::Window | Qt::FramelessWindow
     buildHotSpots();
     buildPanes();
     buildTabOrder();
+    nameControls();
     buildFindDialogs();
     buildFontDialogs();
 

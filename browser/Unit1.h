@@ -230,6 +230,7 @@ private:
     void buildHotSpots();
     void buildPanes();
     void buildTabOrder();
+    void nameControls();  // for assistive technology (accessible_names.cpp)
     void bindViews();
     void connectHandlers();
 

@@ -14,6 +14,11 @@ class HotSpot : public QWidget {
 public:
     explicit HotSpot(QWidget* parent);
 
+    // A hot spot that opens a web address is presented to assistive technology as a link,
+    // any other as a button. It has no caption: give it an accessibleName.
+    bool isWebLink() const { return m_webLink; }
+    void setWebLink(bool webLink) { m_webLink = webLink; }
+
 Q_SIGNALS:
     void pressed(Qt::MouseButton button);
     void pointerMoved(const QPoint& position);
@@ -22,6 +27,9 @@ protected:
     void mousePressEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
+
+private:
+    bool m_webLink = false;
 };
 
 }  // namespace controls

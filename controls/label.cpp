@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include <QAccessible>
+#include <QMetaMethod>
 #include <QMouseEvent>
 #include <QPainter>
 
@@ -17,6 +19,15 @@ void Label::setText(const QString& text) {
     m_text = text;
     adjustBounds();
     update();
+    // A reader hears the caption as the label's name, unless it was given another.
+    if (accessibleName().isEmpty()) {
+        QAccessibleEvent renamed(this, QAccessible::NameChanged);
+        QAccessible::updateAccessibility(&renamed);
+    }
+}
+
+bool Label::isClickable() const {
+    return isSignalConnected(QMetaMethod::fromSignal(&Label::clicked));
 }
 
 QColor Label::fontColor() const {

@@ -40,6 +40,13 @@ public:
     void place(const QRect& box);
     const QRect& placedBox() const { return m_box; }
 
+    // Whether anything listens to the label's clicks: assistive technology then presents it
+    // as a button.
+    bool isClickable() const;
+    // A label that opens a web address is presented to assistive technology as a link.
+    bool isWebLink() const { return m_webLink; }
+    void setWebLink(bool webLink) { m_webLink = webLink; }
+
 Q_SIGNALS:
     void clicked();
     void pointerMoved(const QPoint& position);
@@ -60,6 +67,7 @@ private:
     AutoSize m_autoSize = AutoSize::off;
     QRect m_box;
     bool m_pressed = false;
+    bool m_webLink = false;
 };
 
 }  // namespace controls

@@ -14,6 +14,7 @@
 #include <QScreen>
 
 #include "browser/Unit1.h"
+#include "controls/accessibility.h"
 #include "controls/window_chrome.h"
 #include "controls/fonts.h"
 #include "shell/taskbar.h"
@@ -87,6 +88,7 @@ int runProgram(QApplication& app, const StartupSeams& seams) {
     QApplication::setQuitOnLastWindowClosed(false);
     // Tahoma and MS Sans Serif, which the windows are laid out in, are not on Linux.
     controls::installFontSubstitutes();
+    controls::installAccessibility();
     // The desktop's one entry for the program shows this icon; the entry itself is the intro
     // window's, since the browsing window keeps off the taskbar.
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/assets/icon_48.png")));

@@ -119,6 +119,7 @@ TForm2::TForm2(QWidget* parent) : QWidget(parent) {
     buildWindow();
     buildBookIntroduction();
     buildCentres();
+    nameControls();
 
     FormCreate();
 }

@@ -122,6 +122,7 @@ private:
     void buildWindow();
     void buildBookIntroduction();
     void buildCentres();
+    void nameControls();  // for assistive technology (accessible_names.cpp)
     // Shows a panel over the menu; the menu labels it covers count as left by the pointer.
     void showPanel(QWidget& panel);
     void openCentre(int row);    // 1-based

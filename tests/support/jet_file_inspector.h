@@ -252,6 +252,7 @@ public:
                 problem(p, "free space " + std::to_string(u16(base + 2)) + ", expected " +
                                std::to_string(4096 - 14 - used));
         }
+        globalMapProblems(tdefs, problems);
         for (std::uint32_t t : tdefs) {
             const Tdef def = tdef(t);
             const std::size_t expectedFree = def.pages.size() == 1 ? kPage - def.length - 8 : 0;
@@ -289,7 +290,59 @@ public:
         return problems;
     }
 
+    // Pages a usage map row takes up itself: the page holding the row, and a reference map's
+    // bitmap pages.
+    std::vector<std::uint32_t> mapStorage(std::uint32_t pointer) const {
+        std::vector<std::uint32_t> pages = {pointer >> 8};
+        if (!isReferenceMap(pointer)) return pages;
+        const RowRef r = rowAt(pointer);
+        for (std::size_t k = 0; 1 + 4 * k + 4 <= r.size; ++k)
+            if (const std::uint32_t page = u32(r.start + 1 + 4 * k); page != 0)
+                pages.push_back(page);
+        return pages;
+    }
+
 private:
+    // The global map (page 1, row 0; a set bit means free) against the pages in use: the header,
+    // page 1, every table's definition pages, the pages its usage maps list and those the maps
+    // are stored on. A page in use that is marked free would be handed out again and
+    // overwritten. (Files from Access have pages this walk does not know, index pages among
+    // them, so a page neither in use nor free is not a fault here, and a map row this reader
+    // cannot follow only leaves its pages out.)
+    void globalMapProblems(const std::vector<std::uint32_t>& tdefs,
+                           std::vector<std::string>& problems) const {
+        const std::size_t pages = pageCount();
+        if (pages < 2) return;
+        std::vector<bool> used(pages, false);
+        auto use = [&](std::uint32_t page) {
+            if (page < pages) used[page] = true;
+        };
+        auto useMap = [&](std::uint32_t pointer) {
+            try {
+                for (std::uint32_t page : mapStorage(pointer)) use(page);
+                for (std::uint32_t page : mapPages(pointer)) use(page);
+            } catch (const std::exception&) {
+            }
+        };
+        use(0);
+        use(1);
+        for (std::uint32_t page : mapStorage(1u << 8)) use(page);
+        for (std::uint32_t t : tdefs) {
+            const Tdef def = tdef(t);
+            for (std::uint32_t page : def.pages) use(page);
+            useMap(def.ownedMap);
+            useMap(def.freeSpaceMap);
+            for (const LongValueMaps& lv : def.longValueMaps) {
+                useMap(lv.owned);
+                useMap(lv.freeSpace);
+            }
+        }
+        for (std::uint32_t page : mapPages(1u << 8))
+            if (page < pages && used[page])
+                problems.push_back("page " + std::to_string(page) +
+                                   ": in use but marked free in the global map");
+    }
+
     std::vector<std::uint8_t> m_bytes;
 };
 

@@ -31,11 +31,14 @@ public:
     // Errors: notFound / ioError naming the file; notJet4 for Jet 3, ACE or MSISAM files;
     // unsupported for a password or encryption; corrupt for a damaged header or catalogue.
     //
-    // Before anything is read, a rollback journal left beside the file ("<file>-journal") by a
-    // write that was cut short is applied: the file is put back as it was before that write.
-    // Opening read-only does the same through a second, read-write descriptor; when the file
-    // cannot be opened for writing, the open fails with ioError saying so (the half-written
-    // pages are never shown).
+    // Before anything is read, a rollback journal left beside the file ("<file>-journal", after
+    // the file's real path) by a write that was cut short is applied: the file is put back as it
+    // was before that write. Opening read-only does the same through a second, read-write
+    // descriptor; when the file cannot be opened for writing, the open fails with ioError saying
+    // so (the half-written pages are never shown). A journal that was not written for this file
+    // (the file was restored or copied in after the cut) is never applied: the open fails with
+    // ioError saying what was found and what to do, and neither file changes. A leftover journal
+    // with nothing to undo is cleared away, or on read-only media simply passed over.
     static Result<std::unique_ptr<Database>> open(const std::filesystem::path& path, Mode mode);
     // The same, with every call on the file and its journal going through `io` (tests pass one
     // that fails or stops at a chosen call).
@@ -72,10 +75,11 @@ public:
     // for its duration. Result sets taken earlier stay valid: old memo values are never
     // overwritten.
     //
-    // Errors: readOnly (opened read-only; names the file); notFound (no such table, no record
-    // at that location); conflict; invalidArgument (a value the column cannot hold, a record
-    // over 4060 bytes, a value for an AutoNumber column); unsupported (inserting into or
-    // deleting from a table with indexes, changing an indexed column); corrupt; ioError.
+    // Errors: readOnly (opened read-only, or the file has a second name through a hard link,
+    // under which a change cut short could not be found; names the file); notFound (no such
+    // table, no record at that location); conflict; invalidArgument (a value the column cannot
+    // hold, a record over 4060 bytes, a value for an AutoNumber column); unsupported (inserting
+    // into or deleting from a table with indexes, changing an indexed column); corrupt; ioError.
 
     // Adds a record: one value per column (Null allowed; AutoNumber columns take Null and are
     // numbered here). Memo and OLE values of up to 64 bytes stay in the row, longer ones go to

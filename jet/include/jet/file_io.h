@@ -15,9 +15,17 @@ class FileIo {
 public:
     enum class Lock { unlock, shared, exclusive };
 
+    // What fstat(2) says about an open file, as far as the engine needs it.
+    struct FileStatus {
+        std::uint64_t size = 0;
+        std::uint32_t permissions = 0;  // the mode's 0777 bits
+        std::uint64_t links = 1;        // names (hard links) the file has
+    };
+
     virtual ~FileIo() = default;
 
-    // open(2) with O_CLOEXEC added; `descriptor` is set on success.
+    // open(2) with O_CLOEXEC added; `descriptor` is set on success. A file created with
+    // O_CREAT | O_EXCL gets exactly `mode`, whatever the process's umask.
     virtual int open(const std::filesystem::path& path, int flags, int mode, int& descriptor) = 0;
     virtual int close(int descriptor) = 0;
     // Reads up to `size` bytes; `done` is set to the count read (0 at the end of the file).
@@ -29,6 +37,7 @@ public:
     virtual int sync(int descriptor) = 0;
     virtual int truncate(int descriptor, std::uint64_t size) = 0;
     virtual int size(int descriptor, std::uint64_t& size) = 0;
+    virtual int status(int descriptor, FileStatus& status) = 0;
     // ENOENT when there is nothing to remove.
     virtual int remove(const std::filesystem::path& path) = 0;
     // 0 when the path exists, ENOENT when it does not, another errno when that cannot be told.

@@ -8,6 +8,8 @@
 #include <cstring>
 #include <string>
 
+#include "write/journal.h"
+
 namespace jet::build {
 
 namespace {
@@ -100,8 +102,11 @@ Status PageFile::commit() {
     if (::rename(m_temporary.c_str(), m_target.c_str()) != 0)
         return ioError("cannot rename the new database over its target");
     m_committed = true;
-    // Make the rename itself durable; a folder that cannot be opened or synced (some network
-    // file systems) leaves the file in place all the same, so this is best effort.
+    // A rollback journal beside the target belongs to the file just replaced; left there, it
+    // would stand against the new file at its first open.
+    ::unlink(journalPathFor(m_target).c_str());
+    // Make the rename and the removal durable; a folder that cannot be opened or synced (some
+    // network file systems) leaves the file in place all the same, so this is best effort.
     const std::filesystem::path folder = m_target.has_parent_path() ? m_target.parent_path() : ".";
     const int folderDescriptor = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY);
     if (folderDescriptor >= 0) {

@@ -16,7 +16,8 @@ using Page = std::array<std::uint8_t, layout::kPageSize>;
 
 // The file a build writes, page by page. Pages are numbered when allocated and may be written
 // in any order (a table definition is written after its rows); commit() checks that every
-// allocated page was written, flushes the file to disk and renames it over the target. Until
+// allocated page was written, flushes the file to disk, renames it over the target and removes
+// the rollback journal the replaced file may have left (it would not fit the new one). Until
 // then the bytes live in a temporary file beside the target, which the destructor removes, so
 // a failed build never leaves a half-written database under the target's name.
 class PageFile {

@@ -2,7 +2,6 @@
 
 #include <fcntl.h>
 
-#include <array>
 #include <cerrno>
 #include <cstring>
 #include <vector>
@@ -52,6 +51,7 @@ Result<std::shared_ptr<DatabaseFile>> DatabaseFile::open(const std::filesystem::
 DatabaseFile::DatabaseFile(std::filesystem::path path, std::shared_ptr<FileIo> io, int descriptor,
                            bool writable, std::uint64_t byteSize)
     : m_path(std::move(path)),
+      m_journalPath(journalPathFor(m_path)),
       m_name(m_path.string()),
       m_io(std::move(io)),
       m_descriptor(descriptor),
@@ -60,10 +60,6 @@ DatabaseFile::DatabaseFile(std::filesystem::path path, std::shared_ptr<FileIo> i
 
 DatabaseFile::~DatabaseFile() {
     m_io->close(m_descriptor);
-}
-
-std::filesystem::path DatabaseFile::journalPath() const {
-    return std::filesystem::path(m_path.string() + "-journal");
 }
 
 Status DatabaseFile::ioError(const std::string& what, int error) const {
@@ -107,20 +103,40 @@ void DatabaseFile::unlock() {
 Status DatabaseFile::lockShared() {
     JET_TRY(lock(FileIo::Lock::shared));
     // A writer holds the exclusive lock for as long as its journal exists, so a journal seen
-    // under the shared lock was left by a writer that died or failed half-way.
-    const int exists = m_io->exists(journalPath());
-    if (exists == ENOENT) return refreshSize();
-    unlock();
-    if (exists != 0) return ioError("cannot look for the rollback journal", exists);
-    if (m_writable) {
-        JET_TRY(lock(FileIo::Lock::exclusive));
-        const Status recovered = recoverJournal(m_descriptor);
-        unlock();
-        JET_TRY(recovered);
-    } else {
-        JET_TRY(recoverWithSecondDescriptor());
+    // under the shared lock was left by a writer that died or failed half-way, and it cannot
+    // change while we look at it.
+    const int exists = m_io->exists(m_journalPath);
+    if (exists == ENOENT) {
+        if (const Status status = refreshSize(); !status.ok()) {
+            unlock();
+            return status;
+        }
+        return {};
     }
-    JET_TRY(lock(FileIo::Lock::shared));
+    if (exists != 0) {
+        unlock();
+        return ioError("cannot look for the rollback journal " + quoteName(m_journalPath.string()),
+                       exists);
+    }
+    const Result<JournalFinding> finding = examineJournal(m_descriptor);
+    if (!finding.ok()) {
+        unlock();
+        return finding.status();
+    }
+    const bool mustWrite = finding->kind == JournalFinding::Kind::undo;
+    // A writable file also clears away a leftover that holds nothing; a read-only one leaves it.
+    if (mustWrite || (m_writable && finding->kind != JournalFinding::Kind::none)) {
+        unlock();
+        if (m_writable) {
+            JET_TRY(lock(FileIo::Lock::exclusive));
+            const Status recovered = recoverJournal(m_descriptor);
+            unlock();
+            JET_TRY(recovered);
+        } else {
+            JET_TRY(recoverWithSecondDescriptor());
+        }
+        JET_TRY(lock(FileIo::Lock::shared));
+    }
     if (const Status status = refreshSize(); !status.ok()) {
         unlock();
         return status;
@@ -130,6 +146,15 @@ Status DatabaseFile::lockShared() {
 
 Status DatabaseFile::lockExclusive() {
     if (!m_writable) return {StatusCode::readOnly, quoteName(m_name) + " is open read-only"};
+    FileIo::FileStatus info;
+    if (const int error = m_io->status(m_descriptor, info); error != 0)
+        return ioError("cannot read the status of the database", error);
+    if (info.links > 1)
+        return {StatusCode::readOnly,
+                quoteName(m_name) + " has " + std::to_string(info.links) +
+                    " names (hard links), and a change cut short through one of them could not "
+                    "be found through the others; it is not changed here. Work on a copy of the "
+                    "file, or remove its other names"};
     JET_TRY(lock(FileIo::Lock::exclusive));
     Status status = recoverJournal(m_descriptor);
     if (status.ok()) status = refreshSize();
@@ -145,7 +170,7 @@ Status DatabaseFile::recoverWithSecondDescriptor() {
     if (const int error = m_io->open(m_path, O_RDWR, 0, descriptor); error != 0)
         return {StatusCode::ioError,
                 quoteName(m_name) + " holds a change that was cut short (its rollback journal " +
-                    quoteName(journalPath().string()) +
+                    quoteName(m_journalPath.string()) +
                     " is still there) and this program may not write to the file to undo it (" +
                     std::strerror(error) +
                     "); open it once with write access so that the change can be rolled back"};
@@ -160,16 +185,102 @@ Status DatabaseFile::recoverWithSecondDescriptor() {
     return status;
 }
 
+Result<int> DatabaseFile::createJournal() {
+    FileIo::FileStatus info;
+    if (const int error = m_io->status(m_descriptor, info); error != 0)
+        return ioError("cannot read the permissions of the database", error);
+    int descriptor = -1;
+    const int error = m_io->open(m_journalPath, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW,
+                                 static_cast<int>(info.permissions), descriptor);
+    if (error == 0) return descriptor;
+    std::string why = std::strerror(error);
+    if (error == EEXIST)
+        why =
+            "something by that name is already there and is not a journal this program can "
+            "clear away; move it elsewhere";
+    return Status(StatusCode::ioError, "cannot create the rollback journal " +
+                                           quoteName(m_journalPath.string()) + ": " + why);
+}
+
+Status DatabaseFile::foreignJournal(const std::string& finding) const {
+    const std::string journal = quoteName(m_journalPath.string());
+    return {StatusCode::ioError,
+            "the rollback journal " + journal + " was not written for " + quoteName(m_name) + " (" +
+                finding +
+                "), so it was not applied and neither file was changed. This happens when the "
+                "database is restored from a backup or copied in after a change to it was cut "
+                "short. If the database is the one you mean to keep, move " +
+                journal + " elsewhere and open it again"};
+}
+
+Result<DatabaseFile::JournalFinding> DatabaseFile::examineJournal(int descriptor) const {
+    JournalFinding finding;
+    int journal = -1;
+    if (const int error = m_io->open(m_journalPath, O_RDONLY | O_NOFOLLOW, 0, journal);
+        error != 0) {
+        if (error == ENOENT) return finding;
+        // A symbolic link is never a journal we wrote: we neither follow nor remove it.
+        if (error == ELOOP) return finding;
+        return ioError("cannot open the rollback journal " + quoteName(m_journalPath.string()),
+                       error);
+    }
+    std::uint64_t size = 0;
+    std::vector<std::uint8_t> bytes;
+    int error = m_io->size(journal, size);
+    if (error == 0 && size <= kLargestJournal) {
+        bytes.resize(static_cast<std::size_t>(size));
+        std::size_t done = 0;
+        error = m_io->read(journal, bytes.data(), bytes.size(), 0, done);
+        if (error == 0) bytes.resize(done);
+    }
+    m_io->close(journal);
+    if (error != 0)
+        return ioError("cannot read the rollback journal " + quoteName(m_journalPath.string()),
+                       error);
+    finding.kind = JournalFinding::Kind::nothingToUndo;
+    finding.image = JournalImage::decode(bytes);
+    // A torn or invalidated journal was cut short before the database was touched, or after
+    // every new page was on disk: there is nothing to undo either way.
+    if (!finding.image) return finding;
+
+    std::uint64_t fileSize = 0;
+    if (const int sizeError = m_io->size(descriptor, fileSize); sizeError != 0)
+        return ioError("cannot read the size of the database", sizeError);
+    const JournalImage& image = *finding.image;
+    if (fileSize < image.originalSize || fileSize > image.newSize)
+        return foreignJournal("the database is " + std::to_string(fileSize) +
+                              " bytes long, and the change it records would have left it between " +
+                              std::to_string(image.originalSize) + " and " +
+                              std::to_string(image.newSize) + " bytes");
+    bool changed = fileSize != image.originalSize;
+    PageBuffer current{};
+    for (const JournalPage& page : image.pages) {
+        std::size_t done = 0;
+        if (const int readError =
+                m_io->read(descriptor, current.data(), current.size(),
+                           std::uint64_t{page.pageNumber} * layout::kPageSize, done);
+            readError != 0)
+            return ioError("cannot read page " + std::to_string(page.pageNumber) +
+                               " to check it against the rollback journal",
+                           readError);
+        if (done != current.size() || !page.fits(current))
+            return foreignJournal("page " + std::to_string(page.pageNumber) +
+                                  " holds neither the bytes it had before the interrupted change "
+                                  "nor those the change wrote");
+        if (current != page.before) changed = true;
+    }
+    if (changed) finding.kind = JournalFinding::Kind::undo;
+    return finding;
+}
+
 Status DatabaseFile::applyJournal(int descriptor, const JournalImage& image) {
-    for (const auto& [pageNumber, bytes] : image.pages) {
-        // Only pages that existed before the write are journalled.
-        if (std::uint64_t{pageNumber} * layout::kPageSize >= image.originalSize) continue;
-        if (const int error = m_io->write(descriptor, bytes.data(), bytes.size(),
-                                          std::uint64_t{pageNumber} * layout::kPageSize);
+    for (const JournalPage& page : image.pages) {
+        if (const int error = m_io->write(descriptor, page.before.data(), page.before.size(),
+                                          std::uint64_t{page.pageNumber} * layout::kPageSize);
             error != 0)
-            return ioError(
-                "cannot restore page " + std::to_string(pageNumber) + " from the rollback journal",
-                error);
+            return ioError("cannot restore page " + std::to_string(page.pageNumber) +
+                               " from the rollback journal",
+                           error);
     }
     if (const int error = m_io->truncate(descriptor, image.originalSize); error != 0)
         return ioError("cannot cut the database back to its size before the interrupted change",
@@ -180,36 +291,16 @@ Status DatabaseFile::applyJournal(int descriptor, const JournalImage& image) {
 }
 
 Status DatabaseFile::recoverJournal(int descriptor) {
-    const std::filesystem::path journal = journalPath();
-    int journalDescriptor = -1;
-    if (const int error = m_io->open(journal, O_RDONLY, 0, journalDescriptor); error != 0) {
-        if (error == ENOENT) return {};
-        return ioError("cannot open the rollback journal " + quoteName(journal.string()), error);
-    }
-    std::uint64_t size = 0;
-    std::vector<std::uint8_t> bytes;
-    int error = m_io->size(journalDescriptor, size);
-    // A journal never holds more pages than a Jet file can have; anything larger is not ours.
-    constexpr std::uint64_t kLargestJournal =
-        kJournalHeaderSize + std::uint64_t{layout::kMaxPages} * kJournalRecordSize +
-        kJournalChecksumSize;
-    if (error == 0 && size <= kLargestJournal) {
-        bytes.resize(static_cast<std::size_t>(size));
-        std::size_t done = 0;
-        error = m_io->read(journalDescriptor, bytes.data(), bytes.size(), 0, done);
-        if (error == 0) bytes.resize(done);
-    }
-    m_io->close(journalDescriptor);
-    if (error != 0)
-        return ioError("cannot read the rollback journal " + quoteName(journal.string()), error);
-
-    if (const std::optional<JournalImage> image = JournalImage::decode(bytes))
-        JET_TRY(applyJournal(descriptor, *image));
-    // A torn journal was cut short before the database was touched: it only has to go.
-    error = m_io->remove(journal);
-    if (error != 0 && error != ENOENT)
-        return ioError("cannot remove the rollback journal " + quoteName(journal.string()), error);
-    m_io->syncFolder(folderOf(m_path));
+    const Result<JournalFinding> finding = examineJournal(descriptor);
+    JET_TRY(finding);
+    if (finding->kind == JournalFinding::Kind::none) return {};
+    // The journal stays valid on disk until the file is known to hold the old pages again, so a
+    // crash in the middle of this starts it over.
+    if (finding->kind == JournalFinding::Kind::undo)
+        JET_TRY(applyJournal(descriptor, *finding->image));
+    // A journal that cannot be removed does no harm: the next look finds nothing in it to undo.
+    if (const int error = m_io->remove(m_journalPath); error == 0)
+        m_io->syncFolder(folderOf(m_journalPath));
     return {};
 }
 

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "jet/file_io.h"
@@ -22,7 +23,8 @@ inline constexpr std::uint64_t kDatabaseLockLength = 1;
 // A database file on disk, read and written through a FileIo. Besides serving pages it
 //  - takes the advisory lock that keeps our own processes from reading half-written rows;
 //  - notices a rollback journal left by a write that was cut short and restores the file
-//    from it before anyone reads (see recoverJournal);
+//    from it before anyone reads (see recoverJournal), once the journal has shown that it was
+//    written for this file;
 //  - re-reads the file's size each time a lock is taken, since other processes append pages.
 // One Database uses it from one thread at a time; readPage() may also be called by result
 // sets reading memo values, from any thread, without a lock (long-value rows are never
@@ -46,10 +48,15 @@ public:
 
     // Takes the shared lock, waiting for a writer to finish. A journal left behind by a write
     // that was cut short is rolled back first: with this descriptor when the file is open for
-    // writing, else through a second, read-write descriptor. Errors: ioError; a hot journal on
-    // a file this process cannot write is refused (ioError saying so) and nothing is read.
+    // writing, else through a second, read-write descriptor. A leftover journal with nothing
+    // to undo (torn, invalidated, or the file already as it was) never stands in the way, not
+    // even on read-only media. Errors: ioError; a hot journal on a file this process cannot
+    // write is refused, and so is a journal that was not written for this file (the message
+    // says what was found and what to do); in both cases nothing is read or changed.
     Status lockShared();
     // Takes the exclusive lock (read-write files only), rolling back a hot journal first.
+    // Errors as lockShared; readOnly for a file opened read-only or one with more than one
+    // name (hard link), whose journal could not be found through its other names.
     Status lockExclusive();
     void unlock();
 
@@ -63,14 +70,36 @@ public:
     FileIo& io() const { return *m_io; }
     int descriptor() const { return m_descriptor; }
     const std::filesystem::path& path() const { return m_path; }
-    std::filesystem::path journalPath() const;
+    // "<file>-journal" beside the file's real path: every path that reaches the file (through
+    // symbolic links, relative or absolute) names the same journal.
+    const std::filesystem::path& journalPath() const { return m_journalPath; }
 
-    // Puts back the pages of a valid journal, cuts the file to its old size, flushes, and
-    // removes the journal; a torn journal (see JournalImage) is only removed. `descriptor` must
-    // be open for writing and hold the exclusive lock. No journal: nothing to do.
+    // Creates the journal for a write, exclusively (a leftover is never reused or truncated),
+    // never through a symbolic link, with the database's permission bits. Returns its
+    // descriptor, open for writing. Errors: ioError naming the journal.
+    Result<int> createJournal();
+
+    // Puts back the pages of a valid journal, cuts the file to its old size, flushes, and only
+    // then removes the journal; a journal with nothing to undo is only removed. `descriptor`
+    // must be open for writing and hold the exclusive lock. No journal: nothing to do. Errors:
+    // ioError; a journal written for another file is left, with the file, as it is.
     Status recoverJournal(int descriptor);
     // Writes `image` back into the file through `descriptor` and flushes it.
     Status applyJournal(int descriptor, const JournalImage& image);
+
+    // What a journal beside the file holds, checked against the file through `descriptor`.
+    struct JournalFinding {
+        enum class Kind {
+            none,           // no journal
+            nothingToUndo,  // torn, invalidated, empty, or the file already holds the old pages
+            undo,           // a change was cut short: the old pages have to go back
+        };
+        Kind kind = Kind::none;
+        std::optional<JournalImage> image;
+    };
+    // Errors: ioError when the journal or the file cannot be read, or when the journal was not
+    // written for this file.
+    Result<JournalFinding> examineJournal(int descriptor) const;
 
 private:
     DatabaseFile(std::filesystem::path path, std::shared_ptr<FileIo> io, int descriptor,
@@ -79,7 +108,10 @@ private:
     Status recoverWithSecondDescriptor();
     Status ioError(const std::string& what, int error) const;
 
+    Status foreignJournal(const std::string& finding) const;
+
     std::filesystem::path m_path;
+    std::filesystem::path m_journalPath;
     std::string m_name;
     std::shared_ptr<FileIo> m_io;
     int m_descriptor;

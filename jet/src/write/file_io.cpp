@@ -18,6 +18,13 @@ public:
             fd = ::open(path.c_str(), flags | O_CLOEXEC, mode);
         } while (fd < 0 && errno == EINTR);
         if (fd < 0) return errno;
+        if ((flags & (O_CREAT | O_EXCL)) == (O_CREAT | O_EXCL) &&
+            ::fchmod(fd, static_cast<mode_t>(mode)) != 0) {
+            const int error = errno;
+            ::close(fd);
+            ::unlink(path.c_str());
+            return error;
+        }
         descriptor = fd;
         return 0;
     }
@@ -76,6 +83,15 @@ public:
         struct stat info {};
         if (::fstat(descriptor, &info) != 0) return errno;
         size = static_cast<std::uint64_t>(info.st_size);
+        return 0;
+    }
+
+    int status(int descriptor, FileStatus& status) override {
+        struct stat info {};
+        if (::fstat(descriptor, &info) != 0) return errno;
+        status.size = static_cast<std::uint64_t>(info.st_size);
+        status.permissions = static_cast<std::uint32_t>(info.st_mode & 0777);
+        status.links = static_cast<std::uint64_t>(info.st_nlink);
         return 0;
     }
 

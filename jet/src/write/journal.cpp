@@ -1,22 +1,67 @@
 #include "write/journal.h"
 
-#include <array>
 #include <cstring>
 
-#include "compose/byte_writer.h"
 #include "byte_reader.h"
+#include "compose/byte_writer.h"
 
 namespace jet {
 
 namespace {
 
 constexpr std::array<std::uint8_t, kJournalMagicSize> kMagic = {'K', 'J', 'E', 'T',
-                                                                'J', 'R', 'N', '1'};
+                                                                'J', 'R', 'N', '2'};
 constexpr std::size_t kPageSizeField = 8;
 constexpr std::size_t kCountField = 12;
 constexpr std::size_t kOriginalSizeField = 16;
+constexpr std::size_t kNewSizeField = 24;
+constexpr std::size_t kRecordFingerprints = 4;
+constexpr std::size_t kRecordBefore = kRecordFingerprints + kJournalSectorsPerPage * 8;
+
+void putU64(build::ByteWriter& writer, std::uint64_t value) {
+    writer.u32(static_cast<std::uint32_t>(value));
+    writer.u32(static_cast<std::uint32_t>(value >> 32));
+}
+
+std::uint64_t u64At(const ByteReader& in, std::size_t offset) {
+    std::uint32_t low = 0;
+    std::uint32_t high = 0;
+    in.u32At(offset, low);
+    in.u32At(offset + 4, high);
+    return (std::uint64_t{high} << 32) | low;
+}
 
 }  // namespace
+
+std::filesystem::path journalPathFor(const std::filesystem::path& database) {
+    std::error_code error;
+    std::filesystem::path real = std::filesystem::canonical(database, error);
+    if (error) real = std::filesystem::absolute(database, error);
+    if (error) real = database;
+    return std::filesystem::path(real.string() + "-journal");
+}
+
+std::span<const std::uint8_t, kJournalMagicSize> journalMagic() {
+    return kMagic;
+}
+
+SectorFingerprints sectorFingerprints(std::span<const std::uint8_t, layout::kPageSize> page) {
+    SectorFingerprints out{};
+    for (std::size_t s = 0; s < kJournalSectorsPerPage; ++s)
+        out[s] = fingerprint64(page.subspan(s * kJournalSectorSize, kJournalSectorSize));
+    return out;
+}
+
+bool JournalPage::fits(std::span<const std::uint8_t, layout::kPageSize> current) const {
+    for (std::size_t s = 0; s < kJournalSectorsPerPage; ++s) {
+        const auto sector = current.subspan(s * kJournalSectorSize, kJournalSectorSize);
+        if (std::memcmp(sector.data(), before.data() + s * kJournalSectorSize,
+                        kJournalSectorSize) == 0)
+            continue;
+        if (fingerprint64(sector) != after[s]) return false;
+    }
+    return true;
+}
 
 std::vector<std::uint8_t> JournalImage::encode() const {
     std::vector<std::uint8_t> out(
@@ -25,15 +70,14 @@ std::vector<std::uint8_t> JournalImage::encode() const {
     writer.bytes(kMagic);
     writer.u32(static_cast<std::uint32_t>(layout::kPageSize));
     writer.u32(static_cast<std::uint32_t>(pages.size()));
-    writer.u32(static_cast<std::uint32_t>(originalSize));
-    writer.u32(static_cast<std::uint32_t>(originalSize >> 32));
-    for (const auto& [pageNumber, bytes] : pages) {
-        writer.u32(pageNumber);
-        writer.bytes(bytes);
+    putU64(writer, originalSize);
+    putU64(writer, newSize);
+    for (const JournalPage& page : pages) {
+        writer.u32(page.pageNumber);
+        for (const std::uint64_t sum : page.after) putU64(writer, sum);
+        writer.bytes(page.before);
     }
-    const std::uint64_t sum = fingerprint64(std::span(out).first(writer.position()));
-    writer.u32(static_cast<std::uint32_t>(sum));
-    writer.u32(static_cast<std::uint32_t>(sum >> 32));
+    putU64(writer, fingerprint64(std::span(out).first(writer.position())));
     return out;
 }
 
@@ -43,30 +87,29 @@ std::optional<JournalImage> JournalImage::decode(std::span<const std::uint8_t> b
     if (std::memcmp(bytes.data(), kMagic.data(), kMagic.size()) != 0) return std::nullopt;
     std::uint32_t pageSize = 0;
     std::uint32_t count = 0;
-    std::uint32_t sizeLow = 0;
-    std::uint32_t sizeHigh = 0;
     in.u32At(kPageSizeField, pageSize);
     in.u32At(kCountField, count);
-    in.u32At(kOriginalSizeField, sizeLow);
-    in.u32At(kOriginalSizeField + 4, sizeHigh);
     if (pageSize != layout::kPageSize) return std::nullopt;
     const std::size_t body = bytes.size() - kJournalHeaderSize - kJournalChecksumSize;
     if (body % kJournalRecordSize != 0 || body / kJournalRecordSize != count) return std::nullopt;
     const std::size_t summed = bytes.size() - kJournalChecksumSize;
-    std::uint32_t sumLow = 0;
-    std::uint32_t sumHigh = 0;
-    in.u32At(summed, sumLow);
-    in.u32At(summed + 4, sumHigh);
-    const std::uint64_t stored = (std::uint64_t{sumHigh} << 32) | sumLow;
-    if (fingerprint64(bytes.first(summed)) != stored) return std::nullopt;
+    if (fingerprint64(bytes.first(summed)) != u64At(in, summed)) return std::nullopt;
 
     JournalImage image;
-    image.originalSize = (std::uint64_t{sizeHigh} << 32) | sizeLow;
+    image.originalSize = u64At(in, kOriginalSizeField);
+    image.newSize = u64At(in, kNewSizeField);
+    // A write only ever adds pages, and only pages that existed before it are journalled.
+    if (image.newSize < image.originalSize) return std::nullopt;
     image.pages.resize(count);
     for (std::size_t k = 0; k < count; ++k) {
         const std::size_t at = kJournalHeaderSize + k * kJournalRecordSize;
-        in.u32At(at, image.pages[k].first);
-        std::memcpy(image.pages[k].second.data(), bytes.data() + at + 4, layout::kPageSize);
+        JournalPage& page = image.pages[k];
+        in.u32At(at, page.pageNumber);
+        if (std::uint64_t{page.pageNumber} * layout::kPageSize >= image.originalSize)
+            return std::nullopt;
+        for (std::size_t s = 0; s < kJournalSectorsPerPage; ++s)
+            page.after[s] = u64At(in, at + kRecordFingerprints + 8 * s);
+        std::memcpy(page.before.data(), bytes.data() + at + kRecordBefore, layout::kPageSize);
     }
     return image;
 }

@@ -10,8 +10,12 @@ namespace jet {
 
 namespace {
 
-std::filesystem::path folderOf(const std::filesystem::path& path) {
-    return path.has_parent_path() ? path.parent_path() : std::filesystem::path(".");
+// Makes a journal's creation or removal durable. A folder that cannot be flushed at all
+// (EINVAL, ENOTSUP: some network shares) counts as flushed: the file's own flush is all there is.
+int syncFolderOf(FileIo& io, const std::filesystem::path& path) {
+    const int error =
+        io.syncFolder(path.has_parent_path() ? path.parent_path() : std::filesystem::path("."));
+    return error == EINVAL || error == ENOTSUP ? 0 : error;
 }
 
 }  // namespace
@@ -52,15 +56,25 @@ Result<std::uint32_t> Transaction::appendPage() {
     return pageNumber;
 }
 
+JournalImage Transaction::journalImage() const {
+    JournalImage image;
+    image.originalSize = m_originalSize;
+    image.newSize = byteSize();
+    for (const auto& [pageNumber, bytes] : m_originals) {
+        JournalPage& page = image.pages.emplace_back();
+        page.pageNumber = pageNumber;
+        page.before = *bytes;
+        page.after = sectorFingerprints(*m_changed.at(pageNumber));
+    }
+    return image;
+}
+
 Status Transaction::writeJournal(const JournalImage& image) {
     FileIo& io = m_file.io();
-    const std::filesystem::path path = m_file.journalPath();
-    if (const int error = io.open(path, O_WRONLY | O_CREAT | O_TRUNC, 0644, m_journal);
-        error != 0) {
-        m_journal = -1;
-        return {StatusCode::ioError, "cannot create the rollback journal \"" + path.string() +
-                                         "\": " + std::strerror(error)};
-    }
+    const std::filesystem::path& path = m_file.journalPath();
+    auto created = m_file.createJournal();
+    JET_TRY(created);
+    m_journal = *created;
     const std::vector<std::uint8_t> bytes = image.encode();
     int error = io.write(m_journal, bytes.data(), bytes.size(), 0);
     const char* what = "write";
@@ -72,8 +86,7 @@ Status Transaction::writeJournal(const JournalImage& image) {
     // (network shares) cannot flush a folder at all; there the journal's own flush is all
     // there is.
     if (error == 0) {
-        error = io.syncFolder(folderOf(path));
-        if (error == EINVAL || error == ENOTSUP) error = 0;
+        error = syncFolderOf(io, path);
         what = "flush the folder of";
     }
     if (error != 0)
@@ -89,10 +102,12 @@ Status Transaction::writePages() {
     return m_file.sync();
 }
 
-// The write counts as done once the journal no longer reads as valid on disk: after that a
-// crash keeps the new pages, before it the journal brings the old ones back.
+// The write counts as done once the journal's invalidation is on disk: after that a crash keeps
+// the new pages, before it the journal brings the old ones back. The database's own flush has
+// succeeded by then, so the new pages cannot be lost behind an invalid journal.
 Status Transaction::finishJournal() {
     FileIo& io = m_file.io();
+    m_invalidating = true;
     const std::array<std::uint8_t, kJournalMagicSize> zeros{};
     int error = io.write(m_journal, zeros.data(), zeros.size(), 0);
     if (error == 0) error = io.sync(m_journal);
@@ -100,27 +115,63 @@ Status Transaction::finishJournal() {
         return {StatusCode::ioError, "cannot close the rollback journal \"" +
                                          m_file.journalPath().string() +
                                          "\": " + std::strerror(error)};
-    io.close(m_journal);
-    m_journal = -1;
+    closeJournal();
     // An invalid journal left behind is harmless: the next writer or reader removes it.
     io.remove(m_file.journalPath());
     return {};
 }
 
-void Transaction::discardJournal() {
-    FileIo& io = m_file.io();
-    if (m_journal >= 0) io.close(m_journal);
+void Transaction::closeJournal() {
+    if (m_journal >= 0) m_file.io().close(m_journal);
     m_journal = -1;
-    io.remove(m_file.journalPath());
+}
+
+void Transaction::discardJournal() {
+    if (m_journal < 0) return;  // not ours: it was never created
+    closeJournal();
+    m_file.io().remove(m_file.journalPath());
+}
+
+// The journal must read as valid on disk before the first old page goes back, and stay so
+// until the last one is flushed: otherwise a second failure, or a crash, would leave the file
+// half old, half new with nothing to repair it.
+Status Transaction::rollBack(const JournalImage& image, const Status& failure) {
+    FileIo& io = m_file.io();
+    if (m_invalidating) {
+        const auto magic = journalMagic();
+        int error = io.write(m_journal, magic.data(), magic.size(), 0);
+        if (error == 0) error = io.sync(m_journal);
+        if (error != 0) {
+            // Every new page is on disk (the database's flush succeeded before the journal was
+            // touched), but whether the journal still reads as valid cannot be told. Removing
+            // it settles the change as done.
+            closeJournal();
+            int removed = io.remove(m_file.journalPath());
+            if (removed == 0) removed = syncFolderOf(io, m_file.journalPath());
+            m_file.refreshSize();
+            if (removed == 0) return {};
+            return {failure.code(),
+                    failure.message() +
+                        "; the change is in the database, but the journal could not be "
+                        "settled, so the next open may still undo the change as a whole"};
+        }
+    }
+    const Status restored = m_file.applyJournal(m_file.descriptor(), image);
+    m_file.refreshSize();
+    if (restored.ok()) {
+        discardJournal();
+        return {failure.code(), failure.message() + "; the database was left as it was before"};
+    }
+    closeJournal();
+    return {failure.code(), failure.message() +
+                                "; the change will be undone when the database is next "
+                                "opened (" +
+                                restored.message() + ")"};
 }
 
 Status Transaction::commit() {
     if (m_changed.empty()) return {};
-    JournalImage image;
-    image.originalSize = m_originalSize;
-    for (const auto& [pageNumber, bytes] : m_originals)
-        image.pages.emplace_back(pageNumber, *bytes);
-
+    const JournalImage image = journalImage();
     if (Status status = writeJournal(image); !status.ok()) {
         // Nothing in the database has changed yet.
         discardJournal();
@@ -129,22 +180,12 @@ Status Transaction::commit() {
     }
     Status status = writePages();
     if (status.ok()) status = finishJournal();
-    if (status.ok()) return m_file.refreshSize();
-
-    // Put the old pages back now; if that fails too, the journal stays and the next lock
-    // taken on the file rolls the change back.
-    const Status restored = m_file.applyJournal(m_file.descriptor(), image);
-    m_file.refreshSize();
-    if (restored.ok()) {
-        discardJournal();
-        return {status.code(), status.message() + "; the database was left as it was before"};
+    if (status.ok()) {
+        // The change is made: a size that cannot be read now is read again at the next lock.
+        m_file.refreshSize();
+        return {};
     }
-    if (m_journal >= 0) m_file.io().close(m_journal);
-    m_journal = -1;
-    return {status.code(), status.message() +
-                               "; the change will be undone when the database is "
-                               "next opened (" +
-                               restored.message() + ")"};
+    return rollBack(image, status);
 }
 
 }  // namespace jet

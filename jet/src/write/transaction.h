@@ -34,17 +34,22 @@ public:
     Result<std::uint32_t> appendPage();
     bool isNewPage(std::uint32_t pageNumber) const { return pageNumber >= m_originalPages; }
 
-    // Writes the journal (original size + original bytes of every changed existing page) and
-    // flushes it and its folder, then writes the pages and flushes the file, then invalidates
-    // and removes the journal. On a failure after the journal is on disk, the original pages
-    // are put back at once; when that fails too, the journal stays and the next lock taken on
-    // the file (by any process) rolls it back. Errors: ioError saying what failed.
+    // Writes the journal (old and new size, the original bytes of every changed existing page
+    // and fingerprints of what replaces them) and flushes it and its folder, then writes the
+    // pages and flushes the file, then invalidates and removes the journal. On a failure after
+    // the journal is on disk, the original pages are put back at once, the journal kept valid
+    // until they are flushed; when that fails too, the journal stays and the next lock taken on
+    // the file (by any process) rolls it back. Errors: ioError saying what failed and in which
+    // state the file was left.
     Status commit();
 
 private:
+    JournalImage journalImage() const;
     Status writeJournal(const JournalImage& image);
     Status writePages();
     Status finishJournal();
+    Status rollBack(const JournalImage& image, const Status& failure);
+    void closeJournal();
     void discardJournal();
 
     DatabaseFile& m_file;
@@ -54,6 +59,7 @@ private:
     std::map<std::uint32_t, std::unique_ptr<PageBuffer>> m_changed;
     std::map<std::uint32_t, std::unique_ptr<PageBuffer>> m_originals;
     int m_journal = -1;
+    bool m_invalidating = false;  // the journal's magic may have been overwritten
 };
 
 }  // namespace jet
