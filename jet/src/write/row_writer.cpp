@@ -347,11 +347,14 @@ Status RowWriter::freeLongValue(const ColumnDefinition& column,
     const LongValueColumnMaps* maps = longValueMaps(column.number);
     if (maps == nullptr || field.empty()) return {};
     const std::string mapWhere = longValueWhere(column.number);
-    // A value that cannot be followed, or whose rows are not all on this column's pages, stays
-    // where it is: freeing rows another value may still use would lose that value.
+    // A damaged value (or owned map), or one whose rows are not all on this column's pages,
+    // stays where it is: freeing rows another value may still use would lose that value. A
+    // failed read fails the write, which then changes nothing.
     auto rows = longValueRows(*m_transaction, field, mapWhere);
+    if (!rows.ok() && rows.status().code() != StatusCode::corrupt) return rows.status();
     if (!rows.ok() || rows->empty()) return {};
     auto owned = UsageMap::readPages(*m_transaction, maps->ownedPages, mapWhere);
+    if (!owned.ok() && owned.status().code() != StatusCode::corrupt) return owned.status();
     if (!owned.ok()) return {};
     std::vector<std::uint32_t> pages;
     for (const std::uint32_t raw : *rows) {
