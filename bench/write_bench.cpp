@@ -13,6 +13,7 @@
 #include <sqlite3.h>
 #include <stdlib.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -153,6 +154,69 @@ void BM_SaveAnswer_SQLite(benchmark::State& state) {
     if (!files.mdb.empty()) std::filesystem::remove(files.mdb);
 }
 
+double megabytes(const std::filesystem::path& file) {
+    std::error_code error;
+    const auto size = std::filesystem::file_size(file, error);
+    return error ? 0.0 : static_cast<double>(size) / 1e6;
+}
+
+// How the files grow: one answer of the shipped collection saved over and over through both
+// engines, each save a committed write of a new text of the same length, the sizes printed
+// after every thousand saves. Each replaced answer's pages are used again by a later save, so
+// our file should stay within twice its first size.
+void BM_SaveAnswer_Growth(benchmark::State& state) {
+    const Collection files = collection(0);
+    if (files.mdb.empty() || files.sqlite.empty())
+        return state.SkipWithError("cannot copy the collection");
+    auto database = jet::Database::open(files.mdb, jet::Database::Mode::readWrite);
+    if (!database.ok()) return state.SkipWithError(database.status().message().c_str());
+    auto rows = (*database)->openByName(u"ejaz");
+    if (!rows.ok() || rows->rowCount() == 0) return state.SkipWithError("no records in ejaz");
+    const std::size_t record = rows->rowCount() / 2;
+    const jet::RowLocation where = rows->location(record);
+    std::uint64_t version = rows->rowVersion(record);
+    sqlite3* db = nullptr;
+    if (sqlite3_open(files.sqlite.c_str(), &db) != SQLITE_OK)
+        return state.SkipWithError("cannot open the SQLite file");
+    sqlite3_exec(db, "PRAGMA journal_mode=DELETE; PRAGMA synchronous=FULL", nullptr, nullptr,
+                 nullptr);
+    sqlite3_stmt* update = nullptr;
+    sqlite3_prepare_v2(db, "UPDATE ejaz SET pasokh = ? WHERE rowid = ?", -1, &update, nullptr);
+    const auto rowid = static_cast<sqlite3_int64>(record + 1);
+
+    const std::size_t length = static_cast<std::size_t>(state.range(0));
+    const double first = megabytes(files.mdb);
+    std::printf("%8s %12s %12s %8s\n", "saves", "kelvora_MB", "sqlite_MB", "growth");
+    std::printf("%8d %12.3f %12.3f %8.2f\n", 0, first, megabytes(files.sqlite), 1.0);
+    std::size_t round = 0;
+    for (auto _ : state) {
+        const std::u16string text = persian(length, ++round);
+        const jet::Status status =
+            (*database)->updateRow(u"ejaz", where, version, {{2, jet::Value(text)}});
+        if (!status.ok()) return state.SkipWithError(status.message().c_str());
+        auto written = (*database)->readRow(u"ejaz", where);
+        if (!written.ok()) return state.SkipWithError(written.status().message().c_str());
+        version = written->rowVersion(0);
+        sqlite3_bind_text16(update, 1, text.data(), static_cast<int>(text.size() * 2),
+                            SQLITE_TRANSIENT);
+        sqlite3_bind_int64(update, 2, rowid);
+        if (sqlite3_step(update) != SQLITE_DONE) return state.SkipWithError(sqlite3_errmsg(db));
+        sqlite3_reset(update);
+        if (round % 1000 == 0) {
+            std::printf("%8zu %12.3f %12.3f %8.2f\n", round, megabytes(files.mdb),
+                        megabytes(files.sqlite), megabytes(files.mdb) / first);
+            std::fflush(stdout);
+        }
+    }
+    sqlite3_finalize(update);
+    sqlite3_close(db);
+    state.counters["first_mb"] = first;
+    state.counters["file_mb"] = megabytes(files.mdb);
+    state.counters["sqlite_mb"] = megabytes(files.sqlite);
+    std::filesystem::remove(files.mdb);
+    std::filesystem::remove(files.sqlite);
+}
+
 // Records per topic (0: the shipped collection), answer length.
 void cases(benchmark::internal::Benchmark* benchmark) {
     benchmark->ArgNames({"records", "chars"});
@@ -163,6 +227,11 @@ void cases(benchmark::internal::Benchmark* benchmark) {
 
 BENCHMARK(BM_SaveAnswer_Kelvora)->Apply(cases);
 BENCHMARK(BM_SaveAnswer_SQLite)->Apply(cases);
+BENCHMARK(BM_SaveAnswer_Growth)
+    ->ArgName("chars")
+    ->Arg(4000)
+    ->Iterations(10000)
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

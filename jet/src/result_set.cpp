@@ -5,6 +5,7 @@
 #include "names.h"
 #include "result_set_data.h"
 #include "text_codec.h"
+#include "write/database_file.h"
 
 namespace jet {
 
@@ -59,7 +60,13 @@ Result<Value> ResultSet::value(std::size_t rowIndex, std::size_t columnIndex) co
                                 std::to_string(where.rowIndex) + ", table " +
                                 toUtf8(data.sourceName);
     const auto& field = std::get<std::vector<std::uint8_t>>(cell);
-    auto bytes = readLongValue(*data.source, field, context);
+    // Under the shared lock no writer is half-way, so the stamp check and the rows it vouches
+    // for are read from one state of the file.
+    auto* file = dynamic_cast<const DatabaseFile*>(data.source.get());
+    DatabaseFile* lockable = const_cast<DatabaseFile*>(file);
+    if (lockable != nullptr) JET_TRY(lockable->lockShared());
+    FileLockGuard guard(lockable);
+    auto bytes = readLongValue(*data.source, field, context, LongValueReader::snapshot);
     JET_TRY(bytes);
     Value value;
     if (data.columns[columnIndex].typeCode == layout::kTypeMemo)

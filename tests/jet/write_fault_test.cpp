@@ -903,7 +903,9 @@ std::vector<Row> cycle() {
     _exit(0);
 }
 
-// Every record of "ejaz" is one the writer wrote, whole: a known title with its own answer.
+// Every record of "ejaz" is one the writer wrote, whole: a known title with its own answer. A
+// memo the writer replaced after the snapshot was taken may be refused (its storage may be
+// in use by a newer value), never read as another record's or another version's text.
 void expectWholeRecords(Database& database, const std::string& when) {
     auto rows = database.openByName(u"ejaz");
     ASSERT_TRUE(rows.ok()) << when << ": " << rows.status().message();
@@ -912,10 +914,20 @@ void expectWholeRecords(Database& database, const std::string& when) {
     std::size_t written = 0;
     for (std::size_t r = 0; r < rows->rowCount(); ++r) {
         Row row;
+        bool replaced = false;
         for (std::size_t c = 0; c < 4; ++c) {
             auto value = rows->value(r, c);
+            if (!value.ok() && value.status().code() == StatusCode::conflict) {
+                replaced = true;
+                break;
+            }
             ASSERT_TRUE(value.ok()) << when << ": " << value.status().message();
             row.push_back(*value);
+        }
+        if (replaced) {
+            const Value title = *rows->value(r, 0);
+            if (title != Value(std::u16string(u"گذرا"))) ++written;
+            continue;
         }
         if (row[0] == Value(std::u16string(u"گذرا"))) continue;  // added and deleted by the writer
         bool known = false;

@@ -27,8 +27,9 @@ struct RowLocation {
 };
 
 // The rows of one statement, taken when it ran. Short values are decoded into the snapshot;
-// memo and OLE values keep only their descriptor and are read on demand, which stays exact
-// because the engine never rewrites long-value data in place (a new value gets new rows).
+// memo and OLE values keep only their descriptor and are read on demand: the value as it was
+// when the snapshot was taken, or a conflict when it has been replaced since and its storage
+// may already hold a newer value (see the space rule in docs/architecture.md).
 // Copies share the snapshot.
 class ResultSet {
 public:
@@ -47,7 +48,8 @@ public:
     // with the row as it is now. 0 when rowIndex is out of range.
     std::uint64_t rowVersion(std::size_t rowIndex) const;
     // The value of one cell; memo and OLE values are read from the file here, so this can fail
-    // with corrupt or ioError. rowIndex and columnIndex are 0-based and must be in range.
+    // with corrupt, ioError, or conflict (a memo replaced since the snapshot was taken).
+    // rowIndex and columnIndex are 0-based and must be in range.
     Result<Value> value(std::size_t rowIndex, std::size_t columnIndex) const;
 
     // The snapshot itself, for the engine's own use (ordering and filtering a taken snapshot).

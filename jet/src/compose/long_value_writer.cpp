@@ -8,12 +8,13 @@ namespace jet::build {
 
 namespace {
 
-LongValueDescriptor descriptor(std::uint32_t lengthAndKind, std::uint32_t pointer) {
+LongValueDescriptor descriptor(std::uint32_t lengthAndKind, std::uint32_t pointer,
+                               std::uint32_t stamp = 0) {
     LongValueDescriptor out{};
     ByteWriter writer(out);
     writer.u32(lengthAndKind);
     writer.u32(pointer);
-    writer.u32(0);  // chain stamp
+    writer.u32(stamp);  // the chain stamp of the first row's page
     return out;
 }
 
@@ -21,6 +22,24 @@ LongValueDescriptor descriptor(std::uint32_t lengthAndKind, std::uint32_t pointe
 
 LongValueDescriptor inlineLongValueDescriptor(std::size_t payloadSize) {
     return descriptor(static_cast<std::uint32_t>(payloadSize) | layout::kLongValueInline, 0);
+}
+
+LongValueDescriptor singleRowDescriptor(std::size_t length, std::uint32_t row) {
+    return descriptor(static_cast<std::uint32_t>(length) | layout::kLongValueSingleRow, row);
+}
+
+LongValueDescriptor chainDescriptor(std::size_t length, std::uint32_t firstRow,
+                                    std::uint32_t stamp) {
+    return descriptor(static_cast<std::uint32_t>(length) | layout::kLongValueChain, firstRow,
+                      stamp);
+}
+
+std::vector<std::uint8_t> chainRow(std::uint32_t next, std::span<const std::uint8_t> data) {
+    std::vector<std::uint8_t> row(layout::kLongValueChunkPointer + data.size(), 0);
+    ByteWriter out(row);
+    out.u32(next);
+    out.bytes(data);
+    return row;
 }
 
 Result<std::uint32_t> LongValueWriter::place(std::span<const std::uint8_t> row) {
@@ -42,7 +61,7 @@ Result<LongValueDescriptor> storeLongValueRows(std::span<const std::uint8_t> pay
     if (payload.size() <= layout::kLongValueMaxSingleRow) {
         auto pointer = place(payload);
         JET_TRY(pointer);
-        return descriptor(length | layout::kLongValueSingleRow, *pointer);
+        return singleRowDescriptor(length, *pointer);
     }
     // Written from the last chunk back, so that each chunk knows where the next one lives.
     const std::size_t chunks =
@@ -52,10 +71,7 @@ Result<LongValueDescriptor> storeLongValueRows(std::span<const std::uint8_t> pay
     for (std::size_t k = chunks; k-- > 0;) {
         const std::size_t offset = k * layout::kLongValueChunkData;
         const std::size_t size = std::min(layout::kLongValueChunkData, payload.size() - offset);
-        row.assign(layout::kLongValueChunkPointer + size, 0);
-        ByteWriter out(row);
-        out.u32(next);
-        out.bytes(payload.subspan(offset, size));
+        row = chainRow(next, payload.subspan(offset, size));
         auto pointer = place(row);
         JET_TRY(pointer);
         next = *pointer;

@@ -45,6 +45,17 @@ private:
 // The descriptor of a value kept inside the row (the payload follows it there).
 LongValueDescriptor inlineLongValueDescriptor(std::size_t payloadSize);
 
+// The descriptor of a value of `length` bytes stored whole in the row `row` (a raw pointer).
+LongValueDescriptor singleRowDescriptor(std::size_t length, std::uint32_t row);
+
+// The descriptor of a value of `length` bytes stored as a chain whose first row is `firstRow`
+// (a raw row pointer) on a page carrying `stamp` at bytes 8..11.
+LongValueDescriptor chainDescriptor(std::size_t length, std::uint32_t firstRow,
+                                    std::uint32_t stamp);
+
+// The row of one chain link: the pointer to the next link (0 on the last), then the data.
+std::vector<std::uint8_t> chainRow(std::uint32_t next, std::span<const std::uint8_t> data);
+
 // Puts one LVAL row somewhere and returns its raw row pointer (row in byte 0, page above).
 using PlaceLongValueRow = std::function<Result<std::uint32_t>(std::span<const std::uint8_t> row)>;
 

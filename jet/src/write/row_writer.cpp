@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <optional>
 #include <random>
 
 #include "compose/byte_writer.h"
@@ -10,6 +11,7 @@
 #include "data_page.h"
 #include "fingerprint.h"
 #include "layout.h"
+#include "long_value.h"
 #include "row_codec.h"
 #include "table_scan.h"
 #include "text_codec.h"
@@ -38,22 +40,26 @@ std::uint32_t rawPointer(RowPointer pointer) {
 
 // True when `page` is a data page stamped `owner` that can take one more row of `size` bytes:
 // fewer than 255 rows, a free-space counter that allows it, and room between the slot table
-// and the lowest row (the counter is not trusted alone). Long-value pages must also carry no
-// chain stamp, so that a chain started there never disagrees with its descriptor's zero.
-bool pageTakes(const PageBuffer& page, const std::array<std::uint8_t, 4>& owner, bool longValues,
+// and the lowest row (the counter is not trusted alone).
+bool pageTakes(const PageBuffer& page, const std::array<std::uint8_t, 4>& owner,
                std::size_t size) {
     if (page[0] != layout::kPageData) return false;
     if (!std::equal(owner.begin(), owner.end(), page.begin() + layout::kDataOwner)) return false;
     const ByteReader in(page);
-    std::uint32_t stamp = 0;
-    in.u32At(layout::kDataChainStamp, stamp);
-    if (longValues && stamp != 0) return false;
     std::uint16_t count = 0;
     std::uint16_t free = 0;
     in.u16At(layout::kDataRowCount, count);
     in.u16At(layout::kDataFreeSpace, free);
     if (count >= layout::kMaxRowsPerPage) return false;
     if (free < size + kSlotSize) return false;
+    // mdb-reader takes the end of a long-value row from the slot before it without removing
+    // the flag bits, so a live row right after a deleted one reads wrong there: such a page
+    // takes no more rows until all of its rows are freed.
+    if (count > 0 && std::equal(owner.begin(), owner.end(), layout::kLongValueOwner.begin())) {
+        std::uint16_t last = 0;
+        in.u16At(layout::kDataRowSlots + kSlotSize * (count - 1), last);
+        if ((last & layout::kRowSlotDeleted) == layout::kRowSlotDeleted) return false;
+    }
     std::size_t lowest = layout::kPageSize;
     for (std::uint16_t i = 0; i < count; ++i) {
         std::uint16_t raw = 0;
@@ -67,6 +73,38 @@ bool pageTakes(const PageBuffer& page, const std::array<std::uint8_t, 4>& owner,
     }
     const std::size_t slotsEnd = layout::kDataRowSlots + kSlotSize * (std::size_t{count} + 1);
     return lowest >= slotsEnd && size <= lowest - slotsEnd;
+}
+
+// True when `page` is a long-value page with rows, every one of them deleted: nothing reads
+// it any more except snapshots taken before its values were replaced.
+bool allRowsFreed(const PageBuffer& page) {
+    if (page[0] != layout::kPageData) return false;
+    const auto& owner = layout::kLongValueOwner;
+    if (!std::equal(owner.begin(), owner.end(), page.begin() + layout::kDataOwner)) return false;
+    const ByteReader in(page);
+    std::uint16_t count = 0;
+    in.u16At(layout::kDataRowCount, count);
+    if (count == 0 || count > layout::kMaxRowsPerPage) return false;
+    for (std::uint16_t i = 0; i < count; ++i) {
+        std::uint16_t raw = 0;
+        in.u16At(layout::kDataRowSlots + kSlotSize * i, raw);
+        if ((raw & layout::kRowSlotDeleted) != layout::kRowSlotDeleted) return false;
+    }
+    return true;
+}
+
+// Empties a long-value page whose rows were all freed and gives it the next stamp (never 0),
+// so that every descriptor naming one of its old rows stops matching it. Returns the stamp.
+std::uint32_t resetLongValuePage(PageBuffer& page) {
+    std::uint32_t stamp = 0;
+    ByteReader(page).u32At(layout::kDataChainStamp, stamp);
+    stamp = stamp == UINT32_MAX ? 1 : stamp + 1;
+    std::fill(page.begin() + layout::kDataChainStamp, page.end(), std::uint8_t{0});
+    build::ByteWriter out(page);
+    out.u16At(layout::kDataFreeSpace, static_cast<std::uint16_t>(layout::kDataInitialFreeSpace));
+    out.u32At(layout::kDataChainStamp, stamp);
+    out.u16At(layout::kDataRowCount, 0);
+    return stamp;
 }
 
 // Appends a row to a page that pageTakes() accepted; returns its row number.
@@ -260,20 +298,105 @@ Status RowWriter::encodeChange(std::size_t columnIndex, const Value& value,
     return {};
 }
 
+const LongValueColumnMaps* RowWriter::longValueMaps(std::uint16_t columnNumber) const {
+    for (const LongValueColumnMaps& entry : m_table.longValueColumns)
+        if (entry.columnNumber == columnNumber) return &entry;
+    return nullptr;
+}
+
+std::string RowWriter::longValueWhere(std::uint16_t columnNumber) const {
+    for (const ColumnDefinition& column : m_table.columns)
+        if (column.number == columnNumber)
+            return "long values of column " + quote(column.name) + ", " + where();
+    return where();
+}
+
+// A value's first row goes where its stamp can be told: as one plain row on a page that never
+// was reset (stamp 0, the descriptor's 0 matching it, as Access writes such values), else as a
+// chain, whose descriptor carries the first page's stamp. Longer values are chains anyway.
 Result<build::LongValueDescriptor> RowWriter::storeLongValue(
     const ColumnDefinition& column, std::span<const std::uint8_t> payload) {
-    const LongValueColumnMaps* maps = nullptr;
-    for (const LongValueColumnMaps& entry : m_table.longValueColumns)
-        if (entry.columnNumber == column.number) maps = &entry;
+    const LongValueColumnMaps* maps = longValueMaps(column.number);
     if (maps == nullptr)
         return corrupt("column " + quote(column.name) + " of " + where() +
                        " has no long-value pages listed in the table definition");
-    return build::storeLongValueRows(
-        payload, [&](std::span<const std::uint8_t> row) -> Result<std::uint32_t> {
-            auto pointer = placeRow(row, 0, maps);
+    if (payload.size() <= layout::kLongValueMaxSingleRow) {
+        auto choice = pageFor(payload.size() + layout::kLongValueChunkPointer, maps);
+        JET_TRY(choice);
+        if (choice->stamp == 0) {
+            auto pointer = appendTo(choice->page, payload, 0);
             JET_TRY(pointer);
+            return build::singleRowDescriptor(payload.size(), rawPointer(*pointer));
+        }
+        auto pointer = appendTo(choice->page, build::chainRow(0, payload), 0);
+        JET_TRY(pointer);
+        return build::chainDescriptor(payload.size(), rawPointer(*pointer), choice->stamp);
+    }
+    std::uint32_t firstStamp = 0;
+    auto descriptor = build::storeLongValueRows(
+        payload, [&](std::span<const std::uint8_t> row) -> Result<std::uint32_t> {
+            auto choice = pageFor(row.size(), maps);
+            JET_TRY(choice);
+            auto pointer = appendTo(choice->page, row, 0);
+            JET_TRY(pointer);
+            firstStamp = choice->stamp;  // the last row placed is the chain's first
             return rawPointer(*pointer);
         });
+    JET_TRY(descriptor);
+    build::ByteWriter(*descriptor).u32At(layout::kLongValueStamp, firstStamp);
+    return descriptor;
+}
+
+Status RowWriter::freeLongValue(const ColumnDefinition& column,
+                                std::span<const std::uint8_t> field) {
+    const LongValueColumnMaps* maps = longValueMaps(column.number);
+    if (maps == nullptr || field.empty()) return {};
+    const std::string mapWhere = longValueWhere(column.number);
+    // A damaged value (or owned map), or one whose rows are not all on this column's pages,
+    // stays where it is: freeing rows another value may still use would lose that value. A
+    // failed read fails the write, which then changes nothing.
+    auto rows = longValueRows(*m_transaction, field, mapWhere);
+    if (!rows.ok() && rows.status().code() != StatusCode::corrupt) return rows.status();
+    if (!rows.ok() || rows->empty()) return {};
+    auto owned = UsageMap::readPages(*m_transaction, maps->ownedPages, mapWhere);
+    if (!owned.ok() && owned.status().code() != StatusCode::corrupt) return owned.status();
+    if (!owned.ok()) return {};
+    std::vector<std::uint32_t> pages;
+    for (const std::uint32_t raw : *rows) {
+        const std::uint32_t page = raw >> 8;
+        if (!std::binary_search(owned->begin(), owned->end(), page)) return {};
+        pages.push_back(page);
+    }
+    std::sort(pages.begin(), pages.end());
+    pages.erase(std::unique(pages.begin(), pages.end()), pages.end());
+    // Flags go only where every later slot of the page is deleted too (see pageTakes): a value
+    // with a row before another value's live row stays as it is, as every value did before.
+    std::vector<std::uint32_t> own(rows->begin(), rows->end());
+    std::sort(own.begin(), own.end());
+    for (const std::uint32_t page : pages) {
+        PageBuffer buffer{};
+        JET_TRY(m_transaction->readPage(page, buffer));
+        const ByteReader in(buffer);
+        std::uint16_t count = 0;
+        in.u16At(layout::kDataRowCount, count);
+        const auto first = std::lower_bound(own.begin(), own.end(), page << 8);
+        if (first == own.end() || (*first >> 8) != page) continue;
+        for (std::uint32_t j = (*first & 0xFF) + 1; j < count && j < layout::kMaxRowsPerPage; ++j) {
+            std::uint16_t raw = 0;
+            in.u16At(layout::kDataRowSlots + kSlotSize * j, raw);
+            const bool deleted = (raw & layout::kRowSlotDeleted) == layout::kRowSlotDeleted;
+            if (!deleted && !std::binary_search(own.begin(), own.end(), (page << 8) | j)) return {};
+        }
+    }
+    for (const std::uint32_t raw : *rows) JET_TRY(markDeleted(RowPointer::fromRaw(raw)));
+    for (const std::uint32_t page : pages) {
+        PageBuffer buffer{};
+        JET_TRY(m_transaction->readPage(page, buffer));
+        if (allRowsFreed(buffer))
+            JET_TRY(setUsageMapBit(*m_transaction, maps->freeSpace, page, true, MapSense::members,
+                                   mapWhere));
+    }
+    return {};
 }
 
 Result<std::size_t> RowWriter::storeLongValues(std::vector<build::EncodedCell>& cells) {
@@ -297,36 +420,44 @@ Result<std::size_t> RowWriter::storeLongValues(std::vector<build::EncodedCell>& 
     return size;
 }
 
-Result<RowPointer> RowWriter::placeRow(std::span<const std::uint8_t> row, std::uint16_t slotFlags,
-                                       const LongValueColumnMaps* longValues) {
+Result<RowWriter::PageChoice> RowWriter::pageFor(std::size_t size,
+                                                 const LongValueColumnMaps* longValues) {
     const bool forLongValues = longValues != nullptr;
     const RowPointer freeMap = forLongValues ? longValues->freeSpace : m_table.freeSpace;
     const RowPointer ownedMap = forLongValues ? longValues->ownedPages : m_table.ownedPages;
     const std::array<std::uint8_t, 4> owner =
         forLongValues ? layout::kLongValueOwner : ownerStamp(m_table.tdefPage);
-    std::string mapWhere = where();
-    if (forLongValues)
-        for (const ColumnDefinition& column : m_table.columns)
-            if (column.number == longValues->columnNumber)
-                mapWhere = "long values of column " + quote(column.name) + ", " + where();
+    const std::string mapWhere = forLongValues ? longValueWhere(longValues->columnNumber) : where();
 
     Transaction& transaction = *m_transaction;
     auto freePages = UsageMap::readPages(transaction, freeMap, mapWhere);
     JET_TRY(freePages);
-    if (!freePages->empty()) {
-        // As Jet does: only the last page with free space is tried; one that cannot take the
-        // row leaves the free-space map.
-        const std::uint32_t candidate = freePages->back();
+    std::optional<std::vector<std::uint32_t>> owned;
+    // As Jet does, the last page with free space is tried and one that cannot take the row
+    // leaves the free-space map. Long values go on down the map, where pages whose rows were all
+    // freed wait to be used again.
+    for (auto it = freePages->rbegin(); it != freePages->rend(); ++it) {
+        const std::uint32_t candidate = *it;
         PageBuffer buffer{};
         JET_TRY(transaction.readPage(candidate, buffer));
-        if (pageTakes(buffer, owner, forLongValues, row.size())) {
-            auto page = transaction.page(candidate);
-            JET_TRY(page);
-            const std::uint8_t rowIndex = appendRow(**page, row, slotFlags);
-            return RowPointer{candidate, rowIndex};
+        std::uint32_t stamp = 0;
+        ByteReader(buffer).u32At(layout::kDataChainStamp, stamp);
+        if (pageTakes(buffer, owner, size)) return PageChoice{candidate, stamp};
+        if (forLongValues && allRowsFreed(buffer)) {
+            if (!owned) {
+                auto pages = UsageMap::readPages(transaction, ownedMap, mapWhere);
+                JET_TRY(pages);
+                owned = std::move(*pages);
+            }
+            if (std::binary_search(owned->begin(), owned->end(), candidate)) {
+                auto page = transaction.page(candidate);
+                JET_TRY(page);
+                return PageChoice{candidate, resetLongValuePage(**page)};
+            }
         }
         JET_TRY(
             setUsageMapBit(transaction, freeMap, candidate, false, MapSense::members, mapWhere));
+        if (!forLongValues) break;
     }
     auto pageNumber = allocatePage(transaction);
     JET_TRY(pageNumber);
@@ -335,8 +466,22 @@ Result<RowPointer> RowWriter::placeRow(std::span<const std::uint8_t> row, std::u
     auto page = transaction.page(*pageNumber);
     JET_TRY(page);
     initialiseDataPage(**page, owner);
+    return PageChoice{*pageNumber, 0};
+}
+
+Result<RowPointer> RowWriter::appendTo(std::uint32_t pageNumber, std::span<const std::uint8_t> row,
+                                       std::uint16_t slotFlags) {
+    auto page = m_transaction->page(pageNumber);
+    JET_TRY(page);
     const std::uint8_t rowIndex = appendRow(**page, row, slotFlags);
-    return RowPointer{*pageNumber, rowIndex};
+    return RowPointer{pageNumber, rowIndex};
+}
+
+Result<RowPointer> RowWriter::placeRow(std::span<const std::uint8_t> row, std::uint16_t slotFlags,
+                                       const LongValueColumnMaps* longValues) {
+    auto choice = pageFor(row.size(), longValues);
+    JET_TRY(choice);
+    return appendTo(choice->page, row, slotFlags);
 }
 
 Status RowWriter::adjustTableDefinition(int rowCountChange,
@@ -437,9 +582,16 @@ Status RowWriter::update(RowLocation row, std::uint64_t expectedVersion,
             m_table.columns[i].type == layout::kTypeBoolean ? field->boolValue : !field->null;
         if (cell.present) cell.bytes.assign(field->bytes.begin(), field->bytes.end());
     }
+    // The long values this change replaces: their rows are freed once the new ones are stored
+    // (so that the new values never take the rows of the values they replace).
+    std::vector<std::pair<std::size_t, std::vector<std::uint8_t>>> replaced;
+    for (const auto& [index, value] : changes)
+        if (m_table.columns[index].isLongValue() && cells[index].present && cells[index].asStored)
+            replaced.emplace_back(index, cells[index].bytes);
     for (const auto& [index, value] : changes) JET_TRY(encodeChange(index, value, cells[index]));
     auto size = storeLongValues(cells);
     JET_TRY(size);
+    for (const auto& [index, field] : replaced) JET_TRY(freeLongValue(m_table.columns[index], field));
 
     std::vector<std::uint8_t> image;
     const std::size_t slotLength = stored->bytes.size();
@@ -500,6 +652,15 @@ Status RowWriter::remove(RowLocation row, std::uint64_t expectedVersion) {
     // otherwise still list.
     JET_TRY(markDeleted({row.pageNumber, row.rowIndex}));
     if (stored->moved) JET_TRY(markDeleted(stored->holder));
+    const RowWhere rowWhere{&m_table.name, stored->holder.pageNumber, stored->holder.rowIndex};
+    auto view = RowView::open(stored->bytes, m_table, rowWhere);
+    JET_TRY(view);
+    for (const ColumnDefinition& column : m_table.columns) {
+        if (!column.isLongValue()) continue;
+        auto field = view->field(column, rowWhere);
+        JET_TRY(field);
+        if (!field->null) JET_TRY(freeLongValue(column, field->bytes));
+    }
     return adjustTableDefinition(-1, nullptr);
 }
 

@@ -17,8 +17,10 @@
 namespace jet {
 
 // Inserts, updates and deletes the rows of one table inside a Transaction: row images, memo
-// and OLE values on the column's own LVAL pages, data pages found through the free-space map or
-// appended, usage maps, the row count and AutoNumber counter in the table definition. Nothing
+// and OLE values on the column's own LVAL pages (the rows of a value replaced or deleted are
+// freed, and pages whose rows are all freed are used again; see the space rule in
+// docs/architecture.md), data pages found through the free-space map or appended, usage maps,
+// the row count and AutoNumber counter in the table definition. Nothing
 // reaches the file before the Transaction commits, so every check fails with the file as it
 // was. Column indexes are positions in TableDefinition::columns (col_num order, the order of a
 // result set that selects the whole table).
@@ -60,8 +62,24 @@ private:
     Result<std::size_t> storeLongValues(std::vector<build::EncodedCell>& cells);
     Result<build::LongValueDescriptor> storeLongValue(const ColumnDefinition& column,
                                                       std::span<const std::uint8_t> payload);
-    // Puts `row` on a page of the table (or, with `longValues`, of that column's LVAL pages)
-    // that has room, or on a new page, and returns where it went.
+    // Frees the LVAL rows of the value `field` (a column's stored bytes) once the row no longer
+    // names it; a value that does not check out is left where it is.
+    Status freeLongValue(const ColumnDefinition& column, std::span<const std::uint8_t> field);
+    const LongValueColumnMaps* longValueMaps(std::uint16_t columnNumber) const;
+    std::string longValueWhere(std::uint16_t columnNumber) const;
+
+    // A page ready to take a row of `size` bytes, and the stamp it carries (bytes 8..11).
+    struct PageChoice {
+        std::uint32_t page = 0;
+        std::uint32_t stamp = 0;
+    };
+    // Finds a page of the table (or, with `longValues`, of that column's LVAL pages) with room
+    // for `size` bytes: one listed in the free-space map, a long-value page whose rows were all
+    // freed (reset with a new stamp), or a new page.
+    Result<PageChoice> pageFor(std::size_t size, const LongValueColumnMaps* longValues);
+    Result<RowPointer> appendTo(std::uint32_t page, std::span<const std::uint8_t> row,
+                                std::uint16_t slotFlags);
+    // Puts `row` on a page pageFor() chose and returns where it went.
     Result<RowPointer> placeRow(std::span<const std::uint8_t> row, std::uint16_t slotFlags,
                                 const LongValueColumnMaps* longValues);
     // Sets both flag bits on a slot (the bytes stay, as Jet leaves them).

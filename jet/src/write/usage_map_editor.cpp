@@ -7,6 +7,7 @@
 #include "compose/byte_writer.h"
 #include "byte_reader.h"
 #include "layout.h"
+#include "usage_map.h"
 
 namespace jet {
 
@@ -94,6 +95,58 @@ Status convertToReference(Transaction& transaction, RowPointer mapRow,
     return {};
 }
 
+// The global map has outgrown page 1: it becomes a reference map, one bitmap page per range of
+// 32736 pages up to the end of the file, appended here (these pages are marked used in it, and
+// the global map is not asked for them: it is the map being built). Pages keep the bit the
+// inline map gave them; pages it did not reach are used below the end of the file and free
+// past it.
+Status convertGlobalToReference(Transaction& transaction, RowPointer mapRow,
+                                std::vector<std::uint8_t> oldBitmap, std::uint32_t oldStart,
+                                const std::string& where) {
+    const std::uint64_t perPage = layout::kUsageBitmapPagesPerMapPage;
+    const auto rangesFor = [&](std::uint64_t pages) { return (pages + perPage - 1) / perPage; };
+    std::uint64_t count = rangesFor(transaction.pageCount());
+    while (rangesFor(std::uint64_t{transaction.pageCount()} + count) > count) ++count;
+    if (count > layout::kUsageMapReferenceMaxPages)
+        return {StatusCode::unsupported, "the free-page map cannot cover " +
+                                             std::to_string(transaction.pageCount()) + " pages (" +
+                                             where + ")"};
+    std::vector<std::uint32_t> numbers;
+    for (std::uint64_t i = 0; i < count; ++i) {
+        auto number = transaction.appendPage();
+        JET_TRY(number);
+        numbers.push_back(*number);
+    }
+    const std::uint64_t oldBits = std::uint64_t{oldBitmap.size()} * 8;
+    for (std::uint64_t range = 0; range < count; ++range) {
+        auto buffer = transaction.page(numbers[range]);
+        JET_TRY(buffer);
+        **buffer = newBitmapPage();
+        const std::span<std::uint8_t> bitmap((*buffer)->data() + layout::kUsageBitmapPageData,
+                                             layout::kPageSize - layout::kUsageBitmapPageData);
+        for (std::uint64_t bit = 0; bit < perPage; ++bit) {
+            const std::uint64_t page = range * perPage + bit;
+            bool free = page >= transaction.pageCount();
+            if (!free && page >= oldStart && page - oldStart < oldBits)
+                free = testBit(oldBitmap, page - oldStart);
+            if (std::find(numbers.begin(), numbers.end(), page) != numbers.end()) free = false;
+            putBit(bitmap, bit, free);
+        }
+    }
+    std::vector<std::uint8_t> row(layout::kUsageMapReferenceRowSize, 0);
+    build::ByteWriter out(row);
+    out.u8(layout::kUsageMapReference);
+    for (std::uint64_t range = 0; range < count; ++range)
+        out.u32At(layout::kUsageMapReferencePages + 4 * range, numbers[range]);
+    auto page = transaction.page(mapRow.pageNumber);
+    JET_TRY(page);
+    auto replaced =
+        replaceRowBytes(**page, mapRow.pageNumber, mapRow.rowIndex, row, "usage map of " + where);
+    JET_TRY(replaced);
+    if (!*replaced) return mapError("no room for the reference map row", mapRow, where);
+    return {};
+}
+
 Status setInlineBit(Transaction& transaction, RowPointer mapRow, std::span<std::uint8_t> row,
                     std::uint32_t pageNumber, bool bit, MapSense sense, const std::string& where) {
     std::uint32_t start = 0;
@@ -157,9 +210,14 @@ Status setInlineBit(Transaction& transaction, RowPointer mapRow, std::span<std::
     }
     if (sense == MapSense::members && row.size() >= layout::kUsageMapReferenceRowSize)
         return convertToReference(transaction, mapRow, members, where);
+    if (sense == MapSense::freePages) {
+        JET_TRY(convertGlobalToReference(transaction, mapRow,
+                                         std::vector<std::uint8_t>(bitmap.begin(), bitmap.end()),
+                                         start, where));
+        return setUsageMapBit(transaction, mapRow, pageNumber, bit, sense, where);
+    }
     return {StatusCode::unsupported, "the usage map of " + where + " cannot grow to reach page " +
-                                         std::to_string(pageNumber) +
-                                         " (its page is full); compact the database"};
+                                         std::to_string(pageNumber) + " (its row is too short)"};
 }
 
 Status setReferenceBit(Transaction& transaction, RowPointer mapRow, std::uint32_t pageNumber,
@@ -174,18 +232,29 @@ Status setReferenceBit(Transaction& transaction, RowPointer mapRow, std::uint32_
                                              " is beyond the reach of the usage map of " + where};
     if (bitmapPage == 0) {
         if (sense == MapSense::members && !bit) return {};
-        if (sense == MapSense::freePages)
-            return {StatusCode::unsupported,
-                    "the free-page map has no bitmap page for page " + std::to_string(pageNumber)};
-        auto number = allocatePage(transaction);
+        // The free-page map's own bitmap pages are appended without asking it (it is the map
+        // being extended): the pages of the new range below the end of the file are used, the
+        // rest free. The new page is marked used below, in whichever range it falls.
+        auto number = sense == MapSense::freePages ? transaction.appendPage()
+                                                   : allocatePage(transaction);
         JET_TRY(number);
         auto buffer = transaction.page(*number);
         JET_TRY(buffer);
         **buffer = newBitmapPage();
+        if (sense == MapSense::freePages) {
+            const std::span<std::uint8_t> bits((*buffer)->data() + layout::kUsageBitmapPageData,
+                                               layout::kPageSize - layout::kUsageBitmapPageData);
+            for (std::size_t b = 0; b < layout::kUsageBitmapPagesPerMapPage; ++b)
+                putBit(bits, b,
+                       range * layout::kUsageBitmapPagesPerMapPage + b >= transaction.pageCount());
+        }
         bitmapPage = *number;
         auto again = mapRowBytes(transaction, mapRow, where);
         JET_TRY(again);
         build::ByteWriter(*again).u32At(1 + 4 * range, bitmapPage);
+        if (sense == MapSense::freePages &&
+            bitmapPage / layout::kUsageBitmapPagesPerMapPage != range)
+            JET_TRY(setReferenceBit(transaction, mapRow, bitmapPage, false, sense, where));
     }
     if (bitmapPage >= transaction.pageCount())
         return mapError("reference map names page " + std::to_string(bitmapPage) + " past the end",
@@ -206,6 +275,14 @@ Status setReferenceBit(Transaction& transaction, RowPointer mapRow, std::uint32_
 
 Status setUsageMapBit(Transaction& transaction, RowPointer mapRow, std::uint32_t pageNumber,
                       bool bit, MapSense sense, const std::string& where) {
+    if (pageNumber == 0 || pageNumber >= transaction.pageCount())
+        return {StatusCode::invalidArgument, "page " + std::to_string(pageNumber) +
+                                                 " is outside the file, so no usage map can list "
+                                                 "it (" + where + ")"};
+    // The map is read whole first, with every check a reader makes (a start page or bits past
+    // the end of the file, bitmap pages that are not bitmap pages): an edit trusts nothing a
+    // read has not checked.
+    if (sense == MapSense::members) JET_TRY(UsageMap::readPages(transaction, mapRow, where));
     auto row = mapRowBytes(transaction, mapRow, where);
     JET_TRY(row);
     if (row->empty()) return mapError("empty map row", mapRow, where);
@@ -214,6 +291,12 @@ Status setUsageMapBit(Transaction& transaction, RowPointer mapRow, std::uint32_t
         if (row->size() < layout::kUsageMapInlineBitmap)
             return mapError("inline map row of " + std::to_string(row->size()) + " bytes", mapRow,
                             where);
+        std::uint32_t start = 0;
+        ByteReader(*row).u32At(layout::kUsageMapInlineStart, start);
+        if (sense == MapSense::freePages && start != 0)
+            return mapError("the free-page map starts at page " + std::to_string(start) +
+                                " instead of 0",
+                            mapRow, where);
         return setInlineBit(transaction, mapRow, *row, pageNumber, bit, sense, where);
     }
     if (kind == layout::kUsageMapReference)
