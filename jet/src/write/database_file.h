@@ -27,8 +27,9 @@ inline constexpr std::uint64_t kDatabaseLockLength = 1;
 //    written for this file;
 //  - re-reads the file's size each time a lock is taken, since other processes append pages.
 // One Database uses it from one thread at a time; readPage() may also be called by result
-// sets reading memo values, from any thread, without a lock (long-value rows are never
-// rewritten in place, so their bytes are the same before, during and after any write).
+// sets reading memo values; those reads take the shared lock and trust a long value only while
+// its first page still carries the stamp its descriptor names, since freed long-value pages are
+// reset and used again (see "Space" in docs/architecture.md).
 class DatabaseFile final : public PageSource {
 public:
     // Opens the file (read-write or read-only). Errors: notFound, ioError naming the file.
