@@ -111,4 +111,12 @@ jet::ResultSet Connection::openByName(const QString& name) {
     return std::move(result).value();
 }
 
+bool Connection::checkByName(const QString& name) {
+    ensureOpen();
+    m_statementLog.append(name);
+    auto result = m_database->checkByName(toU16(name));
+    if (!result.ok()) fail(result.status());
+    return *result;
+}
+
 }  // namespace content

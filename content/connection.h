@@ -38,6 +38,11 @@ public:
     // when it is closed. Throws Failure.
     jet::ResultSet execute(const QString& statement);
     jet::ResultSet openByName(const QString& name);
+    // Checks that a table or saved query would open by name, reading none of its rows; throws
+    // Failure with the message the open would give for a missing name, table or column, a
+    // query with parameters or one the engine cannot run. Returns false when the query's own
+    // clauses run over the rows, so that only a real open can tell whether it opens.
+    bool checkByName(const QString& name);
 
     jet::Database* database() { return m_database.get(); }
     bool isReadOnly() const { return m_readOnly; }

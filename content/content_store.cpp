@@ -32,11 +32,31 @@ void ContentStore::open(const Reporter& report) {
     };
     attempt([this] { m_connection.open(); });
     for (const SourceEntry& entry : topicCatalogue()) {
-        RecordSet& master = masterRecordSet(entry.source);
+        const int index = sourceIndex(entry.source);
         RecordSet& recordSet = this->recordSet(entry.source);
-        attempt([&] { master.openByName(entry.savedQuery); });
+        attempt([&] {
+            if (m_connection.checkByName(entry.savedQuery))
+                m_masterUnfetched[index] = true;
+            else
+                m_masters[index]->openByName(entry.savedQuery);
+        });
         attempt([&] { recordSet.open(); });
     }
+}
+
+RecordSet& ContentStore::masterRecordSet(Source source) {
+    const int index = sourceIndex(source);
+    RecordSet& master = *m_masters[index];
+    if (m_masterUnfetched[index]) {
+        m_masterUnfetched[index] = false;
+        master.openByName(catalogueEntry(source).savedQuery);
+    }
+    return master;
+}
+
+bool ContentStore::masterOpened(Source source) const {
+    const int index = sourceIndex(source);
+    return m_masterUnfetched[index] || m_masters[index]->isOpen();
 }
 
 }  // namespace content

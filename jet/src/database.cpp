@@ -92,6 +92,13 @@ Result<ResultSet> Database::openByName(std::u16string_view name) {
     return sql::openByName(*m_impl, name);
 }
 
+Result<bool> Database::checkByName(std::u16string_view name) {
+    DatabaseFile* file = m_impl->file();
+    if (file != nullptr) JET_TRY(file->lockShared());
+    FileLockGuard guard(file);
+    return sql::checkByName(*m_impl, name);
+}
+
 Result<ResultSet> Database::readRow(std::u16string_view table, RowLocation row) {
     const CatalogEntry* entry = m_impl->catalogue().findUserTable(table);
     if (entry == nullptr)

@@ -24,6 +24,9 @@ private Q_SLOTS:
     void reportsEachFailedOpen_data();
     void reportsEachFailedOpen();
     void missingTableLeavesItsRecordSetClosed();
+    void masterRowsAreFetchedWhenFirstAsked();
+    void failingSavedQueryReportedAtStartUp_data();
+    void failingSavedQueryReportedAtStartUp();
     void extraFieldsAndNullFootnotes();
     void statementTextsByteForByte_data();
     void statementTextsByteForByte();
@@ -90,8 +93,11 @@ void ContentStoreTest::missingTableLeavesItsRecordSetClosed() {
     fixtures::CollectionOptions options;
     options.withoutTables.insert(u"ejaz");
     StoreFixture fixture{options};
-    // The record set fails, and the saved query that reads the missing table fails too.
+    // The saved query that reads the missing table fails, then the record set.
     QCOMPARE(fixture.reports.size(), 2);
+    QCOMPARE(fixture.reports.first(),
+             QStringLiteral("query \"Qejaz\" reads table \"ejaz\", which does not exist"));
+    QVERIFY(!fixture.store.masterOpened(Source::topic2));
     RecordSet& topic2 = fixture.store.recordSet(Source::topic2);
     QVERIFY(!topic2.isOpen());
     QCOMPARE(failureOf([&] { topic2.next(); }),
@@ -102,6 +108,68 @@ void ContentStoreTest::missingTableLeavesItsRecordSetClosed() {
     QVERIFY(!topic2.isOpen());
     QCOMPARE(topic2.statement(), content::titleFilterStatement("ejaz", "x") + "\r\n");
     QVERIFY(fixture.store.recordSet(Source::topic1).isOpen());
+}
+
+void ContentStoreTest::masterRowsAreFetchedWhenFirstAsked() {
+    StoreFixture fixture{fixtures::CollectionOptions{}};
+    QVERIFY2(fixture.reports.isEmpty(), qPrintable(fixture.reports.join('\n')));
+    // Start-up sends the fourteen opens in catalogue order and reads the rows of the seven
+    // record sets only.
+    QStringList expected;
+    for (const auto& entry : content::topicCatalogue()) {
+        expected << entry.savedQuery
+                 << QStringLiteral("SELECT *\r\nFROM ") + entry.table + QStringLiteral(";\r\n");
+        QVERIFY(fixture.store.masterOpened(entry.source));
+    }
+    QCOMPARE(fixture.store.connection().statementLog(), expected);
+
+    // The first look at a master record set fetches the whole saved query, once.
+    RecordSet& master = fixture.store.masterRecordSet(Source::topic5);
+    QVERIFY(master.isOpen());
+    QCOMPARE(master.name(), QStringLiteral("ADOTable5"));
+    QCOMPARE(master.recordCount(), 3);
+    QCOMPARE(master.currentRow(), 0);
+    QCOMPARE(master.field("kholase"), fixture.store.recordSet(Source::topic5).field("kholase"));
+    QCOMPARE(&fixture.store.masterRecordSet(Source::topic5), &master);
+    QCOMPARE(fixture.store.connection().statementLog(), expected << QStringLiteral("Qvahy"));
+    QVERIFY(fixture.store.masterOpened(Source::topic5));
+}
+
+void ContentStoreTest::failingSavedQueryReportedAtStartUp_data() {
+    QTest::addColumn<std::optional<jet::QuerySpec>>("query");  // nothing: Qelm is missing
+    QTest::addColumn<QString>("message");
+    QTest::newRow("saved query missing")
+        << std::optional<jet::QuerySpec>() << QStringLiteral("no table or query named \"Qelm\"");
+    QTest::newRow("saved query reads a table that is not there")
+        << std::optional<jet::QuerySpec>(jet::QuerySpec{u"Qelm", u"gone", u"", {}})
+        << QStringLiteral("query \"Qelm\" reads table \"gone\", which does not exist");
+    QTest::newRow("its WHERE names a column the table lacks")
+        << std::optional<jet::QuerySpec>(jet::QuerySpec{u"Qelm", u"elm", u"nosuch = 'x'", {}})
+        << QStringLiteral("no column named \"nosuch\" in \"Qelm\"");
+    // Only reading the rows finds this one: the query is still opened whole at start-up.
+    QTest::newRow("its WHERE compares a title with a number")
+        << std::optional<jet::QuerySpec>(jet::QuerySpec{u"Qelm", u"elm", u"kholase = 1", {}})
+        << QStringLiteral("Data type mismatch in criteria expression.");
+}
+
+void ContentStoreTest::failingSavedQueryReportedAtStartUp() {
+    QFETCH(std::optional<jet::QuerySpec>, query);
+    QFETCH(QString, message);
+    fixtures::CollectionOptions options;
+    if (query)
+        options.queries[u"Qelm"] = *query;
+    else
+        options.withoutQueries.insert(u"Qelm");
+    StoreFixture fixture{options};
+    QCOMPARE(fixture.reports, QStringList{message});
+    QVERIFY(!fixture.store.masterOpened(Source::topic3));
+    QVERIFY(!fixture.store.masterRecordSet(Source::topic3).isOpen());
+    QVERIFY(fixture.store.masterOpened(Source::topic2));
+    // The topic itself opened and works.
+    RecordSet& topic3 = fixture.store.recordSet(Source::topic3);
+    QVERIFY(topic3.isOpen());
+    QCOMPARE(topic3.recordCount(), 3);
+    QCOMPARE(topic3.titleFilter("elm", "دوم"), std::optional<int>(1));
 }
 
 void ContentStoreTest::extraFieldsAndNullFootnotes() {

@@ -362,6 +362,28 @@ TEST(CatalogueDamage, AWipedCatalogueDataPageFailsTheOpen) {
     }
 }
 
+// A check by name reads the catalogue and the table definition, never the rows: over a wiped
+// data page it passes where the open fails, and for a name that is not there it fails as the
+// open does.
+TEST(CheckByName, ReadsNoRowsAndRefusesAsTheOpenDoes) {
+    Bytes bytes = buildTwoTables();
+    fillPage(bytes, firstDataPage(bytes, u"ejaz"), [] { return 0x00; });
+    auto database = jet::Database::openBytes(bytes, "damaged.mdb");
+    ASSERT_TRUE(database.ok()) << database.status().message();
+    for (const char16_t* name : {u"ejaz", u"Qejaz"}) {
+        EXPECT_EQ((*database)->openByName(name).status().code(), jet::StatusCode::corrupt);
+        auto checked = (*database)->checkByName(name);
+        ASSERT_TRUE(checked.ok()) << checked.status().message();
+        EXPECT_TRUE(*checked) << "a plain table or query needs no rows to be checked";
+    }
+    const auto opened = (*database)->openByName(u"Qnothing");
+    const auto checked = (*database)->checkByName(u"Qnothing");
+    ASSERT_FALSE(opened.ok());
+    ASSERT_FALSE(checked.ok());
+    EXPECT_EQ(checked.status().code(), opened.status().code());
+    EXPECT_EQ(checked.status().message(), opened.status().message());
+}
+
 TEST(TableDefinitionDamage, MoreColumnsThanJetAllowsIsDamage) {
     jet::DatabaseSpec spec;
     jet::TableSpec wide;

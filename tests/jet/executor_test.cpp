@@ -414,6 +414,11 @@ TEST_P(SavedQueryTest, RefusesWhatItCannotRunNamingTheQuery) {
         EXPECT_EQ(rows.status().code(), GetParam().code);
         EXPECT_EQ(rows.status().message(), GetParam().message);
     }
+    // Checking the query by name, as start-up does, refuses it in the same words.
+    auto checked = database->checkByName(u"qkolliyat");
+    ASSERT_FALSE(checked.ok());
+    EXPECT_EQ(checked.status().code(), GetParam().code);
+    EXPECT_EQ(checked.status().message(), GetParam().message);
 }
 
 INSTANTIATE_TEST_SUITE_P(PatchedFixture, SavedQueryTest, ::testing::ValuesIn(queryCases()),

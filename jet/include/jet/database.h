@@ -64,6 +64,14 @@ public:
     Result<ResultSet> execute(std::u16string_view statement);
     // Every row of a table or of a saved select query, found by name ignoring case.
     Result<ResultSet> openByName(std::u16string_view name);
+    // What openByName(name) would report before it reads a row, without reading one: notFound
+    // for an unknown name or a query's missing table or column, missingParameter, unsupported
+    // for a query the engine cannot run, and the errors of reading the catalogue and the table
+    // definition. Returns true when the open would only read the rows (a table, or a saved query
+    // without WHERE, ORDER BY, DISTINCT or TOP of its own), so that it can fail now only with
+    // corrupt / ioError from the scan; false when the query's own clauses run over the rows and
+    // can fail there as well.
+    Result<bool> checkByName(std::u16string_view name);
 
     // ---- Changing records (files opened with Mode::readWrite) ----
     // `table` names a user table, ignoring case. Values and column indexes follow the columns

@@ -777,4 +777,12 @@ Result<ResultSet> openByName(DatabaseImpl& database, std::u16string_view name) {
                    SelectStatement{std::u16string(name), std::nullopt, {}, false, {}, false});
 }
 
+Result<bool> checkByName(DatabaseImpl& database, std::u16string_view name) {
+    // The same resolution as an open: the catalogue, the query's definition rows and the
+    // table definition are read, the table's data pages are not.
+    auto resolved = resolve(database, name);
+    JET_TRY(resolved);
+    return !resolved->queryStage.has_value();
+}
+
 }  // namespace jet::sql

@@ -33,5 +33,7 @@ Result<ResultSet> execute(DatabaseImpl& database, const SelectStatement& stateme
 Result<ResultSet> execute(DatabaseImpl& database, std::u16string_view text);
 // Every row of a table or saved query.
 Result<ResultSet> openByName(DatabaseImpl& database, std::u16string_view name);
+// openByName's errors that come before any row is read (see Database::checkByName).
+Result<bool> checkByName(DatabaseImpl& database, std::u16string_view name);
 
 }  // namespace jet::sql
