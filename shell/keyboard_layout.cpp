@@ -76,9 +76,11 @@ int lockedGroup(Display* display) {
     return state.locked_group;
 }
 
+// Waits for the server to take the change: a program that asks for the group next, or this one
+// closing its connection right after, must find it made.
 void lockGroup(Display* display, int group) {
     XkbLockGroup(display, XkbUseCoreKbd, static_cast<unsigned>(group));
-    XFlush(display);
+    XSync(display, False);
 }
 
 }  // namespace
