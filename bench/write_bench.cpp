@@ -15,6 +15,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -98,25 +99,51 @@ Collection collection(std::int64_t recordsPerTopic) {
             scratchCopy(generated.sqlite, "generated.sqlite")};
 }
 
+// The answer in the middle of `ejaz`, saved as the program saves it: the update, then the record
+// read back for the version the next save names.
+class MiddleAnswer {
+public:
+    // An empty text when it opened; otherwise why not.
+    std::string open(const std::filesystem::path& mdb) {
+        auto database = jet::Database::open(mdb, jet::Database::Mode::readWrite);
+        if (!database.ok()) return database.status().message();
+        m_database = std::move(*database);
+        auto rows = m_database->openByName(u"ejaz");
+        if (!rows.ok() || rows->rowCount() == 0) return "no records in ejaz";
+        m_record = rows->rowCount() / 2;
+        m_where = rows->location(m_record);
+        m_version = rows->rowVersion(m_record);
+        return {};
+    }
+    std::size_t record() const { return m_record; }
+    jet::Status save(const std::u16string& text) {
+        const jet::Status status =
+            m_database->updateRow(u"ejaz", m_where, m_version, {{2, jet::Value(text)}});
+        if (!status.ok()) return status;
+        auto written = m_database->readRow(u"ejaz", m_where);
+        if (!written.ok()) return written.status();
+        m_version = written->rowVersion(0);
+        return jet::Status();
+    }
+
+private:
+    std::unique_ptr<jet::Database> m_database;
+    std::size_t m_record = 0;
+    jet::RowLocation m_where{};
+    std::uint64_t m_version = 0;
+};
+
 void BM_SaveAnswer_Kelvora(benchmark::State& state) {
     const Collection files = collection(state.range(0));
     if (files.mdb.empty()) return state.SkipWithError("cannot copy the collection");
-    auto database = jet::Database::open(files.mdb, jet::Database::Mode::readWrite);
-    if (!database.ok()) return state.SkipWithError(database.status().message().c_str());
-    auto rows = (*database)->openByName(u"ejaz");
-    if (!rows.ok() || rows->rowCount() == 0) return state.SkipWithError("no records in ejaz");
-    const std::size_t record = rows->rowCount() / 2;
-    const jet::RowLocation where = rows->location(record);
-    std::uint64_t version = rows->rowVersion(record);
+    MiddleAnswer answer;
+    if (const std::string error = answer.open(files.mdb); !error.empty())
+        return state.SkipWithError(error.c_str());
     const std::size_t length = static_cast<std::size_t>(state.range(1));
     std::size_t round = 0;
     for (auto _ : state) {
-        const jet::Status status = (*database)->updateRow(
-            u"ejaz", where, version, {{2, jet::Value(persian(length, ++round))}});
+        const jet::Status status = answer.save(persian(length, ++round));
         if (!status.ok()) return state.SkipWithError(status.message().c_str());
-        auto written = (*database)->readRow(u"ejaz", where);
-        if (!written.ok()) return state.SkipWithError(written.status().message().c_str());
-        version = written->rowVersion(0);
     }
     state.counters["file_mb"] = static_cast<double>(std::filesystem::file_size(files.mdb)) / 1e6;
     std::filesystem::remove(files.mdb);
@@ -168,13 +195,9 @@ void BM_SaveAnswer_Growth(benchmark::State& state) {
     const Collection files = collection(0);
     if (files.mdb.empty() || files.sqlite.empty())
         return state.SkipWithError("cannot copy the collection");
-    auto database = jet::Database::open(files.mdb, jet::Database::Mode::readWrite);
-    if (!database.ok()) return state.SkipWithError(database.status().message().c_str());
-    auto rows = (*database)->openByName(u"ejaz");
-    if (!rows.ok() || rows->rowCount() == 0) return state.SkipWithError("no records in ejaz");
-    const std::size_t record = rows->rowCount() / 2;
-    const jet::RowLocation where = rows->location(record);
-    std::uint64_t version = rows->rowVersion(record);
+    MiddleAnswer answer;
+    if (const std::string error = answer.open(files.mdb); !error.empty())
+        return state.SkipWithError(error.c_str());
     sqlite3* db = nullptr;
     if (sqlite3_open(files.sqlite.c_str(), &db) != SQLITE_OK)
         return state.SkipWithError("cannot open the SQLite file");
@@ -182,7 +205,7 @@ void BM_SaveAnswer_Growth(benchmark::State& state) {
                  nullptr);
     sqlite3_stmt* update = nullptr;
     sqlite3_prepare_v2(db, "UPDATE ejaz SET pasokh = ? WHERE rowid = ?", -1, &update, nullptr);
-    const auto rowid = static_cast<sqlite3_int64>(record + 1);
+    const auto rowid = static_cast<sqlite3_int64>(answer.record() + 1);
 
     const std::size_t length = static_cast<std::size_t>(state.range(0));
     const double first = megabytes(files.mdb);
@@ -191,12 +214,8 @@ void BM_SaveAnswer_Growth(benchmark::State& state) {
     std::size_t round = 0;
     for (auto _ : state) {
         const std::u16string text = persian(length, ++round);
-        const jet::Status status =
-            (*database)->updateRow(u"ejaz", where, version, {{2, jet::Value(text)}});
+        const jet::Status status = answer.save(text);
         if (!status.ok()) return state.SkipWithError(status.message().c_str());
-        auto written = (*database)->readRow(u"ejaz", where);
-        if (!written.ok()) return state.SkipWithError(written.status().message().c_str());
-        version = written->rowVersion(0);
         sqlite3_bind_text16(update, 1, text.data(), static_cast<int>(text.size() * 2),
                             SQLITE_TRANSIENT);
         sqlite3_bind_int64(update, 2, rowid);
