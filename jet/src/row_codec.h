@@ -64,4 +64,7 @@ private:
 Result<Value> decodeField(const ColumnDefinition& column, const FieldBytes& field,
                           const RowWhere& where);
 
+// What decodeField would refuse, found without decoding: a field that passes decodes.
+Status checkField(const ColumnDefinition& column, const FieldBytes& field, const RowWhere& where);
+
 }  // namespace jet

@@ -3,10 +3,10 @@
 #include <algorithm>
 
 #include "data_page.h"
-#include "fingerprint.h"
 #include "layout.h"
 #include "long_value.h"
 #include "result_set_data.h"
+#include "table_rows.h"
 #include "row_codec.h"
 #include "text_codec.h"
 #include "usage_map.h"
@@ -197,72 +197,43 @@ SnapshotRequest allColumns(const TableDefinition& table) {
 }
 
 Result<ResultSet> takeSnapshot(std::shared_ptr<const PageSource> source,
-                               const TableDefinition& table, const SnapshotRequest& request) {
-    auto data = std::make_shared<ResultSetData>();
-    data->source = source;
-    data->sourceName = table.name;
-    for (std::size_t i = 0; i < request.columns.size(); ++i) {
-        const ColumnDefinition& column = table.columns.at(request.columns[i]);
-        data->columns.push_back({request.names.at(i), column.type, column.length});
-    }
-    const ColumnDefinition* filterColumn =
-        request.filterColumn ? &table.columns.at(*request.filterColumn) : nullptr;
-    std::u16string text;  // the filter column's value, reused across rows
-    std::vector<std::uint32_t> pages;
-    if (!request.only) {
-        auto listed = UsageMap::readPages(*source, table.ownedPages, tableWhere(table));
-        JET_TRY(listed);
-        pages = std::move(*listed);
-    }
-    if (filterColumn == nullptr && !request.only) {
-        // The stored row count is a hint only (it may be stale or damaged): reserve for it, but
-        // never for more rows than the listed pages can hold, nor more than a bounded amount.
-        constexpr std::size_t kReserveRowLimit = 100000;
-        constexpr std::size_t kReserveCellLimit = 1u << 20;
-        const std::size_t expected = std::min<std::size_t>(
-            {table.rowCount, pages.size() * layout::kMaxRowsPerPage, kReserveRowLimit});
-        const std::size_t columns = std::max<std::size_t>(request.columns.size(), 1);
-        data->cells.reserve(std::min(expected * columns, kReserveCellLimit));
-        data->locations.reserve(expected);
-        data->versions.reserve(expected);
-    }
-
-    const RowVisitor keep = [&](RowLocation location, std::span<const std::uint8_t> bytes) {
-        const RowWhere where{&table.name, location.pageNumber, location.rowIndex};
-        auto row = RowView::open(bytes, table, where);
-        JET_TRY(row);
-        if (filterColumn != nullptr) {
-            auto field = row->field(*filterColumn, where);
+                               std::shared_ptr<const TableRows> rows,
+                               const SnapshotRequest& request) {
+    std::optional<std::vector<std::uint32_t>> picks;
+    if (request.filterColumn) {
+        const ColumnDefinition& column = rows->table.columns.at(*request.filterColumn);
+        picks.emplace();
+        std::u16string text;  // the filter column's value, reused across rows
+        for (std::size_t i = 0; i < rows->size(); ++i) {
+            const RowWhere where = rows->where(i);
+            auto row = RowView::open(rows->row(i), rows->table, where);
+            JET_TRY(row);
+            auto field = row->field(column, where);
             JET_TRY(field);
-            if (field->null) return Status();
+            if (field->null) continue;
             text.clear();
-            if (filterColumn->type == layout::kTypeMemo) {
-                if (field->bytes.empty()) return Status();  // a memo with no descriptor is null
-                auto value =
-                    readLongValue(*source, field->bytes,
-                                  "column " + toUtf8(filterColumn->name) + ", " + where.text());
+            if (column.type == layout::kTypeMemo) {
+                if (field->bytes.empty()) continue;  // a memo with no descriptor is null
+                auto value = readLongValue(*source, field->bytes,
+                                           "column " + toUtf8(column.name) + ", " + where.text());
                 JET_TRY(value);
                 decodeTextInto(*value, text);
             } else {
                 decodeTextInto(field->bytes, text);
             }
-            if (!request.filter(text)) return Status();
+            if (request.filter(text)) picks->push_back(static_cast<std::uint32_t>(i));
         }
-        for (const std::size_t index : request.columns) {
-            const ColumnDefinition& column = table.columns[index];
-            auto field = row->field(column, where);
-            JET_TRY(field);
-            auto value = decodeField(column, *field, where);
-            JET_TRY(value);
-            data->cells.push_back(std::move(*value));
-        }
-        data->locations.push_back(location);
-        data->versions.push_back(fingerprint64(bytes));
-        return Status();
-    };
-    JET_TRY(request.only ? visitRowAt(*source, table, *request.only, keep)
-                         : scanPages(*source, table, pages, keep));
-    return ResultSet(std::move(data));
+    }
+    return ResultSet(makeSnapshot(std::move(source), std::move(rows), request.columns,
+                                  request.names, std::move(picks)));
+}
+
+Result<ResultSet> takeSnapshot(std::shared_ptr<const PageSource> source,
+                               const TableDefinition& table, const SnapshotRequest& request) {
+    auto rows = request.only ? readRowAt(*source, table, *request.only)
+                             : readTableRows(*source, table);
+    JET_TRY(rows);
+    return takeSnapshot(std::move(source), std::move(*rows), request);
 }
 
 }  // namespace jet

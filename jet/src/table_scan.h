@@ -14,6 +14,7 @@
 #include "jet/status.h"
 #include "page_source.h"
 #include "table_definition.h"
+#include "table_rows.h"
 
 namespace jet {
 
@@ -72,10 +73,15 @@ struct SnapshotRequest {
     std::optional<RowLocation> only;
 };
 
-// Scans the table into a ResultSet. Memo and OLE values keep their descriptor only (a memo
-// filter column is read to be tested, then dropped).
+// Scans the table into a ResultSet. Short values are checked as they are read and decoded when
+// asked for; memo and OLE values keep their descriptor only (a memo filter column is read to be
+// tested, then dropped).
 Result<ResultSet> takeSnapshot(std::shared_ptr<const PageSource> source,
                                const TableDefinition& table, const SnapshotRequest& request);
+// The same over rows already read (`request.only` is not looked at).
+Result<ResultSet> takeSnapshot(std::shared_ptr<const PageSource> source,
+                               std::shared_ptr<const TableRows> rows,
+                               const SnapshotRequest& request);
 
 // Every column of the table, in col_num order, no filter.
 SnapshotRequest allColumns(const TableDefinition& table);

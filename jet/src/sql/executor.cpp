@@ -681,23 +681,12 @@ ResultSet project(const ResultSet& all, const std::vector<std::size_t>& rows,
                   const std::vector<std::size_t>& columns,
                   const std::vector<std::u16string>& names) {
     const ResultSetData& from = *all.data();
-    auto data = std::make_shared<ResultSetData>();
-    data->source = from.source;
-    data->sourceName = from.sourceName;
-    for (std::size_t i = 0; i < columns.size(); ++i) {
-        data->columns.push_back(from.columns[columns[i]]);
-        data->columns.back().name = names[i];
-    }
-    data->cells.reserve(rows.size() * columns.size());
-    data->locations.reserve(rows.size());
-    data->versions.reserve(rows.size());
-    const std::size_t width = from.columns.size();
-    for (std::size_t row : rows) {
-        for (std::size_t column : columns) data->cells.push_back(from.cells[row * width + column]);
-        data->locations.push_back(from.locations[row]);
-        data->versions.push_back(from.versions[row]);
-    }
-    return ResultSet(std::move(data));
+    std::vector<std::size_t> tableColumns;
+    for (std::size_t column : columns) tableColumns.push_back(from.tableColumns[column]);
+    std::vector<std::uint32_t> picks;
+    picks.reserve(rows.size());
+    for (std::size_t row : rows) picks.push_back(static_cast<std::uint32_t>(from.tableRow(row)));
+    return ResultSet(makeSnapshot(from.source, from.rows, tableColumns, names, std::move(picks)));
 }
 
 // The statement's WHERE is a lone `column LIKE 'pattern'`: the scan can test it as it reads.
