@@ -3,6 +3,7 @@
 #include "database_impl.h"
 #include "names.h"
 #include "sql/executor.h"
+#include "sql/folded_texts.h"
 #include "table_scan.h"
 
 namespace jet {
@@ -30,6 +31,39 @@ Result<ResultSet> DatabaseImpl::readTable(const CatalogEntry& table) const {
     auto definition = tableDefinition(table);
     JET_TRY(definition);
     return takeSnapshot(m_source, *definition, allColumns(*definition));
+}
+
+Result<std::shared_ptr<const TableRows>> DatabaseImpl::currentRows(const TableDefinition& table) {
+    // Bytes in memory never change; a file's token is taken before its rows are read, so a
+    // change made while they are read shows in the next token.
+    std::optional<FileChangeToken> token;
+    if (m_file == nullptr) token.emplace().settled = true;
+    else token = m_file->changeToken();
+    if (token) {
+        const auto kept = m_kept.find(table.tdefPage);
+        if (kept != m_kept.end() && kept->second.token.settled &&
+            kept->second.token.sameState(*token))
+            return kept->second.rows;
+    }
+    auto rows = readTableRows(*m_source, table);
+    JET_TRY(rows);
+    if (token) m_kept[table.tdefPage] = KeptRows{*token, *rows, {}};
+    else m_kept.erase(table.tdefPage);
+    return rows;
+}
+
+Result<std::shared_ptr<const sql::FoldedTexts>> DatabaseImpl::foldedTexts(
+    const std::shared_ptr<const TableRows>& rows, std::size_t column) {
+    const auto kept = m_kept.find(rows->table.tdefPage);
+    const bool keep = kept != m_kept.end() && kept->second.rows == rows;
+    if (keep) {
+        const auto found = kept->second.folded.find(column);
+        if (found != kept->second.folded.end()) return found->second;
+    }
+    auto folded = sql::FoldedTexts::build(*rows, column);
+    JET_TRY(folded);
+    if (keep) kept->second.folded[column] = *folded;
+    return folded;
 }
 
 Database::Database(std::unique_ptr<DatabaseImpl> impl) : m_impl(std::move(impl)) {}

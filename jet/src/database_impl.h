@@ -1,6 +1,8 @@
 #pragma once
 
+#include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -10,9 +12,14 @@
 #include "jet/result_set.h"
 #include "page_source.h"
 #include "table_definition.h"
+#include "table_rows.h"
 #include "write/database_file.h"
 
 namespace jet {
+
+namespace sql {
+class FoldedTexts;
+}
 
 // The engine behind Database: the page source, the header and the catalogue read at open.
 class DatabaseImpl {
@@ -40,6 +47,15 @@ public:
     // Every row and column of a table (user or system).
     Result<ResultSet> readTable(const CatalogEntry& table) const;
 
+    // The rows of `table` as the file holds them now: the ones read before, as long as the
+    // file's change token shows it has not changed since, else read again. Called under the
+    // shared lock. Errors: those of readTableRows.
+    Result<std::shared_ptr<const TableRows>> currentRows(const TableDefinition& table);
+    // The folded values of text column `column` of `rows` (as currentRows gave them), kept with
+    // them. Errors: those of FoldedTexts::build.
+    Result<std::shared_ptr<const sql::FoldedTexts>> foldedTexts(
+        const std::shared_ptr<const TableRows>& rows, std::size_t column);
+
 private:
     DatabaseImpl(std::shared_ptr<PageSource> source, DatabaseHeader header, Catalogue catalogue)
         : m_source(std::move(source)),
@@ -50,6 +66,14 @@ private:
     DatabaseHeader m_header;
     Catalogue m_catalogue;
     std::shared_ptr<DatabaseFile> m_file;
+
+    // What was read of each table (by definition page), kept while the file stays as it was.
+    struct KeptRows {
+        FileChangeToken token;
+        std::shared_ptr<const TableRows> rows;
+        std::map<std::size_t, std::shared_ptr<const sql::FoldedTexts>> folded;  // by column
+    };
+    std::map<std::uint32_t, KeptRows> m_kept;
 };
 
 }  // namespace jet

@@ -20,6 +20,12 @@ public:
         std::uint64_t size = 0;
         std::uint32_t permissions = 0;  // the mode's 0777 bits
         std::uint64_t links = 1;        // names (hard links) the file has
+        // Which file it is and when its bytes and its inode last changed (nanoseconds since the
+        // epoch); all 0 when unknown, and then nothing is trusted to tell a change.
+        std::uint64_t device = 0;
+        std::uint64_t inode = 0;
+        std::int64_t modifiedNs = 0;
+        std::int64_t changedNs = 0;
     };
 
     virtual ~FileIo() = default;

@@ -244,4 +244,17 @@ int compareText(std::u16string_view a, std::u16string_view b) {
     }
 }
 
+bool appendFolded(std::u16string_view text, std::u16string& out) {
+    const std::size_t start = out.size();
+    for (const char16_t unit : text) {
+        if (unit >= 0xD800 && unit <= 0xDFFF) {
+            out.resize(start);
+            return false;
+        }
+        if (isIgnoredChar(unit)) continue;
+        out.push_back(static_cast<char16_t>(foldChar(unit)));
+    }
+    return true;
+}
+
 }  // namespace jet::sql

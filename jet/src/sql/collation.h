@@ -66,6 +66,13 @@ inline bool readFolded(std::u16string_view text, std::size_t& pos, char32_t& fol
     return true;
 }
 
+// Appends to `out` the characters of `text` that count, folded: what LIKE compares. Returns false,
+// leaving `out` as it was, for a text holding a surrogate (for such a text the folded form could
+// pair two halves that the ignored characters kept apart). Matching a pattern against the folded
+// form gives what matching it against the text gives, since folding a folded character changes
+// nothing.
+bool appendFolded(std::u16string_view text, std::u16string& out);
+
 // The text order of comparisons and ORDER BY, the database's "General" sort order as this
 // engine keeps it. Returns <0, 0 or >0.
 //

@@ -11,6 +11,7 @@
 #include "names.h"
 #include "result_set_data.h"
 #include "sql/collation.h"
+#include "sql/folded_texts.h"
 #include "sql/like.h"
 #include "table_scan.h"
 
@@ -725,16 +726,33 @@ Result<ResultSet> execute(DatabaseImpl& database, const SelectStatement& stateme
                                                            inQuotes(column.name) + " is " +
                                                            columnTypeName(column.type));
             matcher.emplace(statement.where->text);
-            request.filterColumn = request.columns[*position];
+            const std::size_t filterColumn = request.columns[*position];
+            if (column.type == layout::kTypeText) {
+                // Titles: matched in their folded form, kept with the rows for the next filter.
+                auto rows = database.currentRows(resolved->table);
+                JET_TRY(rows);
+                auto folded = database.foldedTexts(*rows, filterColumn);
+                JET_TRY(folded);
+                auto picks = (*folded)->matching(*matcher, **rows);
+                JET_TRY(picks);
+                return ResultSet(makeSnapshot(database.sharedSource(), std::move(*rows),
+                                              request.columns, request.names, std::move(*picks)));
+            }
+            request.filterColumn = filterColumn;
             request.filter = [&matcher](std::u16string_view text) {
                 return matcher->matches(text);
             };
         }
-        return takeSnapshot(database.sharedSource(), resolved->table, request);
+        auto rows = database.currentRows(resolved->table);
+        JET_TRY(rows);
+        return takeSnapshot(database.sharedSource(), std::move(*rows), request);
     }
 
     // Every column of every row, then the saved query's clauses and the statement's in turn.
-    auto all = takeSnapshot(database.sharedSource(), resolved->table, allColumns(resolved->table));
+    auto tableRows = database.currentRows(resolved->table);
+    JET_TRY(tableRows);
+    auto all =
+        takeSnapshot(database.sharedSource(), std::move(*tableRows), allColumns(resolved->table));
     JET_TRY(all);
     std::vector<std::size_t> rows(all->rowCount());
     for (std::size_t i = 0; i < rows.size(); ++i) rows[i] = i;

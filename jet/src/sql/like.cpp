@@ -210,4 +210,26 @@ bool LikeMatcher::matches(std::u16string_view text) const {
     return matchAt(last, text, start);
 }
 
+std::optional<std::u16string> LikeMatcher::containedText() const {
+    const auto isEmpty = [](const Segment& segment) { return segment.begin == segment.end; };
+    if (m_segments.size() < 2 || !isEmpty(m_segments.front()) || !isEmpty(m_segments.back()))
+        return std::nullopt;
+    std::u16string text;
+    bool seen = false;  // a segment with atoms, of which there may be one
+    for (std::size_t s = 1; s + 1 < m_segments.size(); ++s) {
+        const Segment& segment = m_segments[s];
+        if (isEmpty(segment)) continue;
+        if (seen) return std::nullopt;
+        seen = true;
+        for (std::uint32_t a = segment.begin; a < segment.end; ++a) {
+            const Atom& atom = m_atoms[a];
+            if (atom.kind != Atom::Kind::literal || atom.ch > 0xFFFF ||
+                (atom.ch >= 0xD800 && atom.ch <= 0xDFFF))
+                return std::nullopt;
+            text.push_back(static_cast<char16_t>(atom.ch));
+        }
+    }
+    return text;
+}
+
 }  // namespace jet::sql

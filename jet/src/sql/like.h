@@ -1,6 +1,8 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -37,6 +39,11 @@ public:
     explicit LikeMatcher(std::u16string_view pattern);
 
     bool matches(std::u16string_view text) const;
+
+    // For a pattern that is a plain %text% (no other wildcard or list, every character in the
+    // BMP): the folded text it looks for (see appendFolded), so that a text matches exactly when
+    // its folded form contains it. "%%" and "%" look for the empty text.
+    std::optional<std::u16string> containedText() const;
 
 private:
     // One element that consumes exactly one character of the text.

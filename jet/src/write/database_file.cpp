@@ -1,5 +1,8 @@
 #include "write/database_file.h"
 
+#include <algorithm>
+#include <chrono>
+
 #include <fcntl.h>
 
 #include <cerrno>
@@ -274,6 +277,7 @@ Result<DatabaseFile::JournalFinding> DatabaseFile::examineJournal(int descriptor
 }
 
 Status DatabaseFile::applyJournal(int descriptor, const JournalImage& image) {
+    ++m_ownWrites;
     for (const JournalPage& page : image.pages) {
         if (const int error = m_io->write(descriptor, page.before.data(), page.before.size(),
                                           std::uint64_t{page.pageNumber} * layout::kPageSize);
@@ -304,13 +308,33 @@ Status DatabaseFile::recoverJournal(int descriptor) {
     return {};
 }
 
+std::optional<FileChangeToken> DatabaseFile::changeToken() const {
+    FileIo::FileStatus info;
+    if (m_io->status(m_descriptor, info) != 0 || info.modifiedNs == 0 || info.changedNs == 0)
+        return std::nullopt;
+    FileChangeToken token;
+    token.ownWrites = m_ownWrites.load();
+    token.device = info.device;
+    token.inode = info.inode;
+    token.size = info.size;
+    token.modifiedNs = info.modifiedNs;
+    token.changedNs = info.changedNs;
+    const std::int64_t now = std::chrono::duration_cast<std::chrono::nanoseconds>(
+                                 std::chrono::system_clock::now().time_since_epoch())
+                                 .count();
+    token.settled = std::max(info.modifiedNs, info.changedNs) < now - kSettledAfterNs;
+    return token;
+}
+
 Status DatabaseFile::writeBytes(std::uint64_t offset, const void* bytes, std::size_t size) {
+    ++m_ownWrites;
     if (const int error = m_io->write(m_descriptor, bytes, size, offset); error != 0)
         return ioError("cannot write to the database at byte " + std::to_string(offset), error);
     return {};
 }
 
 Status DatabaseFile::truncate(std::uint64_t size) {
+    ++m_ownWrites;
     if (const int error = m_io->truncate(m_descriptor, size); error != 0)
         return ioError("cannot change the size of the database", error);
     return {};

@@ -20,6 +20,26 @@ namespace jet {
 inline constexpr std::uint64_t kDatabaseLockOffset = 0x80000000ULL;
 inline constexpr std::uint64_t kDatabaseLockLength = 1;
 
+// One state of a database file as far as it can be told without reading it: the writes made
+// through one DatabaseFile, and the file's identity, size and times from fstat. Two equal tokens
+// taken at different moments mean the bytes did not change in between only when the first was
+// `settled` (see DatabaseFile::changeToken).
+struct FileChangeToken {
+    std::uint64_t ownWrites = 0;
+    std::uint64_t device = 0;
+    std::uint64_t inode = 0;
+    std::uint64_t size = 0;
+    std::int64_t modifiedNs = 0;
+    std::int64_t changedNs = 0;
+    bool settled = false;
+
+    bool sameState(const FileChangeToken& other) const {
+        return ownWrites == other.ownWrites && device == other.device && inode == other.inode &&
+               size == other.size && modifiedNs == other.modifiedNs &&
+               changedNs == other.changedNs;
+    }
+};
+
 // A database file on disk, read and written through a FileIo. Besides serving pages it
 //  - takes the advisory lock that keeps our own processes from reading half-written rows;
 //  - notices a rollback journal left by a write that was cut short and restores the file
@@ -67,6 +87,16 @@ public:
     Status sync();
     // Re-reads the file's size (after writes, or when another process may have appended).
     Status refreshSize();
+
+    // The file's state now, for caches of what was read from it; call it under a lock. Any write
+    // through this object changes it, and so does any write by anyone else, since the kernel
+    // moves a file's modification and change times with every write (the change time cannot be
+    // set back). A file system keeps those times in ticks (jiffies, or 2 s on FAT), so a write
+    // in the tick of the last one may leave them as they were: the token is settled only when
+    // both times lie kSettledAfter in the past. Nothing when fstat fails or gives no times: then
+    // nothing read may be kept.
+    std::optional<FileChangeToken> changeToken() const;
+    static constexpr std::int64_t kSettledAfterNs = 3'000'000'000;
 
     FileIo& io() const { return *m_io; }
     int descriptor() const { return m_descriptor; }
@@ -118,6 +148,7 @@ private:
     int m_descriptor;
     bool m_writable;
     std::atomic<std::uint64_t> m_byteSize;
+    std::atomic<std::uint64_t> m_ownWrites{0};  // writes, truncations and restores made here
 };
 
 // Holds a lock on a DatabaseFile for one operation and releases it when it goes.

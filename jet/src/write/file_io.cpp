@@ -92,6 +92,11 @@ public:
         status.size = static_cast<std::uint64_t>(info.st_size);
         status.permissions = static_cast<std::uint32_t>(info.st_mode & 0777);
         status.links = static_cast<std::uint64_t>(info.st_nlink);
+        status.device = static_cast<std::uint64_t>(info.st_dev);
+        status.inode = static_cast<std::uint64_t>(info.st_ino);
+        constexpr std::int64_t kBillion = 1000000000;
+        status.modifiedNs = static_cast<std::int64_t>(info.st_mtim.tv_sec) * kBillion + info.st_mtim.tv_nsec;
+        status.changedNs = static_cast<std::int64_t>(info.st_ctim.tv_sec) * kBillion + info.st_ctim.tv_nsec;
         return 0;
     }
 
