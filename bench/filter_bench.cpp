@@ -103,7 +103,7 @@ void BM_OpenCollection_Kelvora(benchmark::State& state) {
 }
 
 void filterArguments(benchmark::internal::Benchmark* bench) {
-    for (std::int64_t records : {1000, 10000, 100000})
+    for (std::int64_t records : {1000, 10000, 100000, 200000})
         for (std::int64_t share : {0, 1}) bench->Args({records, share});
     bench->Unit(benchmark::kMillisecond);
 }

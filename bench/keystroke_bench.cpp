@@ -72,7 +72,7 @@ void BM_FilterKeystroke(benchmark::State& state) {
 }
 
 void arguments(benchmark::internal::Benchmark* bench) {
-    for (std::int64_t records : {1000, 10000, 100000})
+    for (std::int64_t records : {1000, 10000, 100000, 200000})
         for (std::int64_t share : {0, 1}) bench->Args({records, share});
     bench->Unit(benchmark::kMillisecond);
 }

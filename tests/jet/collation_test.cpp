@@ -63,6 +63,13 @@ TEST(Collation, FoldingTwiceChangesNothing) {
         const char32_t folded = foldChar(c);
         if (foldChar(folded) != folded)
             ADD_FAILURE() << "U+" << std::hex << static_cast<unsigned>(c);
+        // Folded titles are kept as UTF-16 without the ignored characters: a character that
+        // counts has to fold to one code unit that counts.
+        const bool surrogate = c >= 0xD800 && c <= 0xDFFF;
+        if (!surrogate && !isIgnoredChar(c) &&
+            (folded > 0xFFFF || (folded >= 0xD800 && folded <= 0xDFFF) || isIgnoredChar(folded)))
+            ADD_FAILURE() << "U+" << std::hex << static_cast<unsigned>(c) << " folds to U+"
+                          << static_cast<unsigned>(folded);
     }
 }
 
