@@ -72,7 +72,15 @@ FontDialog::FontDialog(QWidget* parent) : QDialog(parent) {
     setLayoutDirection(Qt::LeftToRight);
     setWindowTitle(QStringLiteral("Font"));
     setModal(true);
+    setSelectedFont(QFont(QStringLiteral("MS Sans Serif"), 8));
+    setSelectedColor(palette().color(QPalette::WindowText));
+    m_currentColor = m_selectedColor;
+}
 
+void FontDialog::buildControls() {
+    // Listing the installed families and drawing the swatches takes a while, and a window may
+    // own several of these dialogs: each builds its controls when first needed.
+    if (m_families != nullptr) return;
     m_families = new QListWidget(this);
     m_families->setObjectName(QStringLiteral("family"));
     m_families->addItems(QFontDatabase::families());
@@ -158,10 +166,10 @@ FontDialog::FontDialog(QWidget* parent) : QDialog(parent) {
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
 
-    setSelectedFont(QFont(QStringLiteral("MS Sans Serif"), 8));
-    setSelectedColor(palette().color(QPalette::WindowText));
+    // The controls start from the choice the dialog holds so far.
+    const QColor current = m_currentColor;
     setCurrentFont(m_selectedFont);
-    setCurrentColor(m_selectedColor);
+    setCurrentColor(current);
 }
 
 void FontDialog::setSelectedFont(const QFont& font) {
@@ -179,6 +187,7 @@ void FontDialog::setSelectedColor(const QColor& color) {
 }
 
 bool FontDialog::execute() {
+    buildControls();
     setCurrentFont(m_selectedFont);
     setCurrentColor(m_selectedColor);
     m_families->setFocus(Qt::OtherFocusReason);
@@ -189,6 +198,7 @@ bool FontDialog::execute() {
 }
 
 QFont FontDialog::currentFont() const {
+    if (m_families == nullptr) return m_selectedFont;  // no controls yet: nothing chosen on them
     const QListWidgetItem* family = m_families->currentItem();
     QFont font(family != nullptr ? family->text() : m_selectedFont.family());
     font.setPointSize(m_size->value());
@@ -201,6 +211,7 @@ QFont FontDialog::currentFont() const {
 }
 
 void FontDialog::setCurrentFont(const QFont& font) {
+    buildControls();
     selectFamily(font.family());
     m_styles->setCurrentRow((font.italic() ? kItalicBit : 0) | (font.bold() ? kBoldBit : 0));
     m_size->setValue(std::clamp(pointsOf(font), kMinPoints, kMaxPoints));
@@ -211,6 +222,7 @@ void FontDialog::setCurrentFont(const QFont& font) {
 }
 
 void FontDialog::setCurrentColor(const QColor& color) {
+    buildControls();
     m_currentColor = color;
     selectColorEntry(color);
     updateSample();

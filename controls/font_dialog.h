@@ -59,10 +59,17 @@ public:
     QColor currentColor() const { return m_currentColor; }
     void setCurrentColor(const QColor& color);
 
-    QPushButton* okButton() const { return m_ok; }
-    QPushButton* cancelButton() const { return m_cancel; }
+    QPushButton* okButton() {
+        buildControls();
+        return m_ok;
+    }
+    QPushButton* cancelButton() {
+        buildControls();
+        return m_cancel;
+    }
 
 private:
+    void buildControls();
     void selectFamily(const QString& family);
     void selectSize(int points);
     void selectColorEntry(const QColor& color);
