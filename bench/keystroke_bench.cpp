@@ -3,12 +3,16 @@
 // repaint), on generated collections of 1,000, 10,000 and 100,000 records per topic.
 //
 // Arguments: records per topic, then the share of titles the text matches (0: one in a
-// thousand, 1: two thirds).
+// thousand, 1: two thirds). The peer beside it is the same filter as a query in SQLite over the
+// same rows, every matching title fetched and nothing drawn. The largest collection, 200,000
+// records of one topic, takes 1.9 GB of the 2 GB a Jet file may hold.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
 #include <QDir>
 #include <QTemporaryDir>
+
+#include <sqlite3.h>
 
 #include <filesystem>
 #include <map>
@@ -71,6 +75,29 @@ void BM_FilterKeystroke(benchmark::State& state) {
     }
 }
 
+void BM_FilterQuery_SQLite(benchmark::State& state) {
+    const auto& file = bench::benchFile(static_cast<std::uint32_t>(state.range(0)));
+    sqlite3* db = nullptr;
+    if (sqlite3_open_v2(file.sqlite.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK)
+        return state.SkipWithError("cannot open the SQLite file");
+    const TitleShare share = state.range(1) == 0 ? TitleShare::perMille : TitleShare::twoThirds;
+    const QString marker = QString::fromStdU16String(collection::titleMarker(share));
+    const std::string texts[] = {("%" + marker + "%").toStdString(),
+                                 ("%" + marker.left(marker.size() - 1) + "%").toStdString()};
+    sqlite3_stmt* query = nullptr;
+    sqlite3_prepare_v2(db, "SELECT * FROM kolliyat WHERE kholase LIKE ?", -1, &query, nullptr);
+    int next = 0;
+    for (auto _ : state) {
+        sqlite3_bind_text(query, 1, texts[next].c_str(), -1, SQLITE_STATIC);
+        next = 1 - next;
+        while (sqlite3_step(query) == SQLITE_ROW)
+            benchmark::DoNotOptimize(sqlite3_column_text16(query, 0));
+        sqlite3_reset(query);
+    }
+    sqlite3_finalize(query);
+    sqlite3_close(db);
+}
+
 void arguments(benchmark::internal::Benchmark* bench) {
     for (std::int64_t records : {1000, 10000, 100000, 200000})
         for (std::int64_t share : {0, 1}) bench->Args({records, share});
@@ -80,6 +107,7 @@ void arguments(benchmark::internal::Benchmark* bench) {
 }  // namespace
 
 BENCHMARK(BM_FilterKeystroke)->Apply(arguments);
+BENCHMARK(BM_FilterQuery_SQLite)->Apply(arguments);
 
 int main(int argc, char* argv[]) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
