@@ -122,9 +122,12 @@ Widget* named(Widget* widget, const char* name) {
 
 }  // namespace
 
-Tmain::Tmain(QWidget* parent) : QWidget(parent, Qt::Window | Qt::FramelessWindowHint) {
+Tmain::Tmain(QWidget* parent, Building building)
+    : QWidget(parent, Qt::Window | Qt::FramelessWindowHint) {
     setObjectName(QStringLiteral("main"));
     setWindowTitle(QStringLiteral("Zandrel قرآني kelvora"));
+    // The desktop lists the window by the program's name; a reader tells it by its own title.
+    setAccessibleName(windowTitle());
     setFixedSize(kClientWidth, kClientHeight);
     setLayoutDirection(Qt::RightToLeft);
     setFont(controls::pixelFont(kTahoma, 12));
@@ -134,7 +137,26 @@ Tmain::Tmain(QWidget* parent) : QWidget(parent, Qt::Window | Qt::FramelessWindow
     setAutoFillBackground(true);
 
     m_store = new content::ContentStore(this);
+    bool told = false;
+    m_store->open([&told](const QString& message) {
+        told = true;
+        controls::showErrorBox(message);
+    });
+    // A field of a first record that cannot be read is told once, before anything shows.
+    for (const auto& entry : content::topicCatalogue()) {
+        if (const std::optional<QString> failure =
+                m_store->recordSet(entry.source).untoldReadFailure()) {
+            told = true;
+            controls::showErrorBox(*failure);
+        }
+    }
+    m_buildPending = true;
+    if (building == Building::whole || told) finishBuilding();
+}
 
+void Tmain::finishBuilding() {
+    if (!m_buildPending) return;
+    m_buildPending = false;
     // Created bottom-up: the pictures, the controls painted on them, then the windowed
     // controls in tab order, so that Panel1 comes to lie above the filter box and the grids.
     buildPictures();
@@ -149,10 +171,14 @@ Tmain::Tmain(QWidget* parent) : QWidget(parent, Qt::Window | Qt::FramelessWindow
     buildFindDialogs();
     buildFontDialogs();
 
-    m_store->open([](const QString& message) { controls::showErrorBox(message); });
     bindViews();
     connectHandlers();
     FormCreate();
+}
+
+void Tmain::setVisible(bool visible) {
+    if (visible) finishBuilding();
+    QWidget::setVisible(visible);
 }
 
 Tmain::~Tmain() = default;

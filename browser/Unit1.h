@@ -35,7 +35,8 @@ namespace browser {
 
 // The browsing window `main`: the topic menu, the title filter, the titles grid and the record
 // panes of the active topic. It owns the content store; building it opens the collection and
-// reports each failed open in the error box, then FormCreate runs. Closing it only hides it.
+// reports each failed open in the error box, then makes its controls (at once, or left for
+// later: see Building) and FormCreate runs. Closing it only hides it.
 //
 // Seven views (six topics and the advanced search) show one record set each; exactly one view
 // is visible, and the handlers find the record set they act on from which one it is. The
@@ -57,8 +58,21 @@ public:
     // Which views a handler considers when it looks for the active one.
     enum class ViewRule { topicsOnly, withAdvancedSearch };
 
-    explicit Tmain(QWidget* parent = nullptr);
+    // When the window's controls are made. `whole`: all of it at once. `controlsLater`: the
+    // collection is opened now (every failure told as with `whole`), but when nothing failed
+    // and every first record reads, the controls are left for finishBuilding(), so that another
+    // window can appear first; a collection with a failure is built whole at once, so its
+    // messages come in the same order and at the same moment either way.
+    enum class Building { whole, controlsLater };
+
+    explicit Tmain(QWidget* parent = nullptr, Building building = Building::whole);
     ~Tmain() override;
+
+    // Makes the controls left for later, binds them to the record sets and runs FormCreate; does
+    // nothing once they are made. Showing the window calls it first.
+    void finishBuilding();
+    bool isBuilt() const { return !m_buildPending; }
+    void setVisible(bool visible) override;
 
     content::ContentStore& store() { return *m_store; }
 
@@ -259,6 +273,7 @@ private:
 
     content::ContentStore* m_store = nullptr;
     std::array<View, content::kSourceCount> m_views{};
+    bool m_buildPending = false;
     bool m_shownBefore = false;
     // Where FindPos was found: a Find Next press continues from it only in the same pane while
     // it still shows the same text (as the find function counts it).

@@ -11,9 +11,6 @@
 namespace browser {
 
 void Tmain::nameControls() {
-    // The desktop lists the window by the program's name; a reader tells it by its own title.
-    setAccessibleName(windowTitle());
-
     Shape1->setAccessibleName(QString::fromLatin1(kPublisherAddress));
     Shape1->setWebLink(true);
     Shape4->setAccessibleName(QStringLiteral("وبگاه Morvandel"));

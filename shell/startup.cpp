@@ -12,6 +12,9 @@
 #include <QIcon>
 #include <QMessageBox>
 #include <QScreen>
+#include <QTimer>
+
+#include <functional>
 
 #include "browser/Unit1.h"
 #include "controls/accessibility.h"
@@ -71,6 +74,28 @@ int reportFatal(const StartupSeams& seams, const QString& message, const void* w
     return 1;
 }
 
+// Runs `then` once, from the event loop, after the first paint of `window` has gone out.
+class FirstPaintWatch : public QObject {
+public:
+    FirstPaintWatch(QWidget& window, std::function<void()> then)
+        : m_window(window), m_then(std::move(then)) {
+        m_window.installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched == &m_window && event->type() == QEvent::Paint) {
+            m_window.removeEventFilter(this);
+            QTimer::singleShot(0, this, [this] { m_then(); });
+        }
+        return false;
+    }
+
+private:
+    QWidget& m_window;
+    std::function<void()> m_then;
+};
+
 }  // namespace
 
 QString fatalReportText(const QString& typeName, const QString& moduleName,
@@ -102,7 +127,7 @@ int runProgram(QApplication& app, const StartupSeams& seams) {
     try {
         form2 = std::make_unique<TForm2>();
         if (seams.whileBuildingBrowser) seams.whileBuildingBrowser();
-        main = std::make_unique<browser::Tmain>();
+        main = std::make_unique<browser::Tmain>(nullptr, browser::Tmain::Building::controlsLater);
     } catch (const std::exception& error) {
         // Nothing catches a start-up error but this last-chance handler: no window is shown.
         main.reset();
@@ -117,8 +142,21 @@ int runProgram(QApplication& app, const StartupSeams& seams) {
 
     centreOnDesktop(*form2);
     centreOnDesktop(*main);
-    if (seams.beforeEventLoop) seams.beforeEventLoop(*form2, *main);
+    if (seams.beforeEventLoop) {
+        main->finishBuilding();
+        seams.beforeEventLoop(*form2, *main);
+    }
     if (seams.skipEventLoop) return 0;
+    // The browsing window's controls are made once the intro window has painted: nothing of
+    // them shows before the reader enters, and showing it makes them first in any case.
+    FirstPaintWatch watch(*form2, [&] {
+        try {
+            main->finishBuilding();
+        } catch (const std::exception& error) {
+            QApplication::exit(reportFatal(seams, QString::fromUtf8(error.what()),
+                                           reinterpret_cast<const void*>(&runProgram)));
+        }
+    });
     form2->show();
     app.exec();
     main.reset();

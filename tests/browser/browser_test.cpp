@@ -158,6 +158,8 @@ private Q_SLOTS:
     void gridPickMovesTheRecordSet();
     void failedRebuildLeavesTheViewBlank();
     void unreadableAnswerIsToldOncePerRecord();
+    void controlsLaterOnlyOverACleanCollection_data();
+    void controlsLaterOnlyOverACleanCollection();
     void tabOrder();
     void hotSpots();
     void hoverColours();
@@ -805,6 +807,53 @@ void BrowserTest::unreadableAnswerIsToldOncePerRecord() {
     filterBy(fixture, "دوم");
     QCOMPARE(fixture.find<controls::Label>("Label9")->text(), QStringLiteral("1"));
     QCOMPARE(fixture.boxes.size(), 1);
+}
+
+void BrowserTest::controlsLaterOnlyOverACleanCollection_data() {
+    QTest::addColumn<QString>("damage");
+    QTest::addColumn<int>("boxes");
+    QTest::newRow("clean") << QString() << 0;
+    QTest::newRow("a table missing") << QStringLiteral("table") << 2;
+    QTest::newRow("a first answer unreadable") << QStringLiteral("answer") << 1;
+}
+
+// Start-up may leave the browsing window's controls until the intro window has appeared, but
+// only where that changes nothing the reader sees: every message is told before anything
+// shows, and a collection with any message is built whole at once, as before.
+void BrowserTest::controlsLaterOnlyOverACleanCollection() {
+    QFETCH(QString, damage);
+    QFETCH(int, boxes);
+    const std::u16string longAnswer(1500, u'ث');
+    fixtures::CollectionOptions options;
+    options.records[u"kolliyat"] = {{u"يکم", u"پرسش يکم", longAnswer, std::nullopt},
+                                    {u"دوم", u"پرسش دوم", u"پاسخ دوم", std::nullopt}};
+    if (damage == "table") options.withoutTables.insert(u"ejaz");
+    WindowFixture fixture(
+        options,
+        [&](const std::filesystem::path& file) {
+            if (damage == "answer") breakLongValuePageOf(file, longAnswer);
+        },
+        Tmain::Building::controlsLater);
+    Tmain& window = *fixture.window;
+    QCOMPARE(fixture.boxes.size(), boxes);
+    QCOMPARE(window.isBuilt(), boxes > 0);
+    QCOMPARE(window.findChild<QWidget*>("Edit1") != nullptr, boxes > 0);
+    // The collection is opened as the window is made, controls or not.
+    if (boxes == 0) QCOMPARE(fixture.statements().size(), 14);
+
+    // Showing the window makes the controls first; the state is the one a whole build gives.
+    window.show();
+    QVERIFY(window.isBuilt());
+    QCOMPARE(fixture.boxes.size(), boxes);
+    QCOMPARE(window.activeSource(Tmain::ViewRule::withAdvancedSearch), Source::topic1);
+    QCOMPARE(fixture.find<controls::DBText>("DBTextkolliyat")->text(), QStringLiteral("يکم"));
+    QCOMPARE(fixture.find<controls::DBMemo>("Memopokolliyat")->value(), QStringLiteral("پرسش يکم"));
+    QCOMPARE(fixture.find<controls::DBMemo>("Memopakolliyat")->value(),
+             damage == "answer" ? QString() : QString::fromStdU16String(longAnswer));
+    QCOMPARE(fixture.find<controls::DBGrid>("DBkolliyat")->model()->rowCount(), 2);
+    QVERIFY(fixture.find("Label8")->isHidden());
+    QVERIFY(fixture.find("Panel1")->isHidden());
+    QCOMPARE(window.accessibleName(), QStringLiteral("Zandrel قرآني kelvora"));
 }
 
 void BrowserTest::tabOrder() {

@@ -26,7 +26,8 @@ class BrowsingWindow {
 public:
     // `prepare` may change the file before the window opens it.
     explicit BrowsingWindow(const fixtures::CollectionOptions& options = {},
-                            const std::function<void(const std::filesystem::path&)>& prepare = {}) {
+                            const std::function<void(const std::filesystem::path&)>& prepare = {},
+                            browser::Tmain::Building building = browser::Tmain::Building::whole) {
         QVERIFY(m_folder.isValid());
         const std::filesystem::path path = file();
         const jet::Status status = fixtures::writeCollection(path, options);
@@ -40,7 +41,7 @@ public:
         });
         controls::setWebAddressHandler(
             [this](const QString& address) { addresses.append(address); });
-        window = std::make_unique<browser::Tmain>();
+        window = std::make_unique<browser::Tmain>(nullptr, building);
     }
     ~BrowsingWindow() {
         window.reset();
