@@ -32,8 +32,29 @@ void BM_TitleFilter_Kelvora(benchmark::State& state) {
     auto database = jet::Database::open(file.mdb, jet::Database::Mode::readOnly);
     if (!database.ok()) return state.SkipWithError(database.status().message().c_str());
     const std::u16string statement = filterStatement(shareOf(state.range(1)));
+    // The first filter after the file was opened (or changed) reads the table and folds its
+    // titles; BM_TitleFilterAfterChange_Kelvora measures that one. This one measures the next.
+    if (auto warm = (*database)->execute(statement); !warm.ok())
+        return state.SkipWithError(warm.status().message().c_str());
     std::size_t rows = 0;
     for (auto _ : state) {
+        auto result = (*database)->execute(statement);
+        if (!result.ok()) return state.SkipWithError(result.status().message().c_str());
+        rows = result->rowCount();
+        benchmark::DoNotOptimize(rows);
+    }
+    reportRows(state, rows);
+}
+
+// The filter as the first statement on the file: opening it, reading the table's rows and
+// folding their titles, as after another program (or a save) changed the file.
+void BM_TitleFilterAfterChange_Kelvora(benchmark::State& state) {
+    const auto& file = bench::benchFile(static_cast<std::uint32_t>(state.range(0)));
+    const std::u16string statement = filterStatement(shareOf(state.range(1)));
+    std::size_t rows = 0;
+    for (auto _ : state) {
+        auto database = jet::Database::open(file.mdb, jet::Database::Mode::readOnly);
+        if (!database.ok()) return state.SkipWithError(database.status().message().c_str());
         auto result = (*database)->execute(statement);
         if (!result.ok()) return state.SkipWithError(result.status().message().c_str());
         rows = result->rowCount();
@@ -51,6 +72,11 @@ void BM_TitleFilter_SQLite(benchmark::State& state) {
     sqlite3_stmt* query = nullptr;
     sqlite3_prepare_v2(db, "SELECT * FROM kolliyat WHERE kholase LIKE ?", -1, &query, nullptr);
     std::size_t rows = 0;
+    // One run first, as for the engine: the file's pages are then in the system's cache for both.
+    sqlite3_bind_text(query, 1, pattern.c_str(), -1, SQLITE_STATIC);
+    while (sqlite3_step(query) == SQLITE_ROW) {
+    }
+    sqlite3_reset(query);
     for (auto _ : state) {
         // Like the engine's snapshot: every matching row fetched, its title read.
         sqlite3_bind_text(query, 1, pattern.c_str(), -1, SQLITE_STATIC);
@@ -111,6 +137,7 @@ void filterArguments(benchmark::internal::Benchmark* bench) {
 }  // namespace
 
 BENCHMARK(BM_TitleFilter_Kelvora)->Apply(filterArguments);
+BENCHMARK(BM_TitleFilterAfterChange_Kelvora)->Apply(filterArguments);
 BENCHMARK(BM_TitleFilter_SQLite)->Apply(filterArguments);
 BENCHMARK(BM_TitleFilter_Mdbtools)->Apply(filterArguments);
 BENCHMARK(BM_OpenCollection_Kelvora)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);

@@ -68,6 +68,9 @@ void BM_FilterKeystroke(benchmark::State& state) {
     const QString marker = QString::fromStdU16String(collection::titleMarker(share));
     const QString texts[] = {marker, marker.left(marker.size() - 1)};
     int next = 0;
+    // The first filter after the file was opened reads the table and folds its titles.
+    main.Edit1->setText(texts[1]);
+    QApplication::processEvents();
     for (auto _ : state) {
         main.Edit1->setText(texts[next]);
         next = 1 - next;

@@ -82,15 +82,17 @@ TEST(RowCache, TitleFilterFindsWhatTheMatcherFinds) {
     }
 }
 
-// The system's calls, counting page reads, with the file's times as a test wants them seen.
+// The system's calls, noting the pages read, with the file's times as a test wants them seen.
 class ClockedFileIo final : public FileIo {
 public:
     enum class Times {
-        hourEarlier,  // as they are, an hour back: settled, and moved by every write
-        frozenOld,    // an hour ago whatever happens: only this Database's writes tell
-        frozenNow,    // the moment the test began, as a write in the same clock tick leaves them
+        hourEarlier,     // as they are, an hour back: settled, and moved by every write
+        frozenOld,       // an hour ago whatever happens: only this Database's writes tell
+        frozenNow,       // the moment the test began, as a write in the same clock tick leaves them
+        frozenSecondAgo  // a second before the test began
     };
-    explicit ClockedFileIo(Times times) : m_times(times) {}
+    ClockedFileIo(Times times, bool kernelClockTimes)
+        : m_times(times), m_kernelClockTimes(kernelClockTimes) {}
 
     std::set<std::uint64_t> pagesRead;
 
@@ -106,6 +108,7 @@ public:
     int size(int d, std::uint64_t& s) override { return m_real->size(d, s); }
     int status(int d, FileStatus& s) override {
         if (const int error = m_real->status(d, s); error != 0) return error;
+        s.kernelClockTimes = m_kernelClockTimes;
         switch (m_times) {
             case Times::hourEarlier:
                 s.modifiedNs -= kHour;
@@ -117,6 +120,9 @@ public:
             case Times::frozenNow:
                 s.modifiedNs = s.changedNs = m_start;
                 break;
+            case Times::frozenSecondAgo:
+                s.modifiedNs = s.changedNs = m_start - kSecond;
+                break;
         }
         return 0;
     }
@@ -126,8 +132,10 @@ public:
     int lock(int d, Lock k, std::uint64_t o, std::uint64_t l, bool w) override { return m_real->lock(d, k, o, l, w); }
 
 private:
-    static constexpr std::int64_t kHour = 3600LL * 1000000000LL;
+    static constexpr std::int64_t kSecond = 1000000000LL;
+    static constexpr std::int64_t kHour = 3600 * kSecond;
     Times m_times;
+    bool m_kernelClockTimes;
     std::int64_t m_start = std::chrono::duration_cast<std::chrono::nanoseconds>(
                                std::chrono::system_clock::now().time_since_epoch())
                                .count();
@@ -137,6 +145,7 @@ private:
 struct CacheCase {
     const char* name;
     ClockedFileIo::Times times;
+    bool kernelClockTimes;    // the file system stamps times from the kernel's clock
     bool keptWhileUnchanged;  // a second filter reads no page
     bool otherWriter;         // the change comes from another Database (else from this one)
 };
@@ -153,7 +162,7 @@ TEST_P(RowCacheFollowsTheFile, AfterAChangeTheFilterShowsIt) {
                   record(u"دوم", Value(persian(40, 3)), Null{})}));
     ASSERT_TRUE(createDatabase(file, spec).ok());
 
-    auto io = std::make_shared<ClockedFileIo>(c.times);
+    auto io = std::make_shared<ClockedFileIo>(c.times, c.kernelClockTimes);
     auto opened = Database::open(file, Database::Mode::readWrite, io);
     ASSERT_TRUE(opened.ok()) << opened.status().message();
     Database& database = **opened;
@@ -189,9 +198,13 @@ TEST_P(RowCacheFollowsTheFile, AfterAChangeTheFilterShowsIt) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, RowCacheFollowsTheFile,
-    testing::Values(CacheCase{"another_writer_moves_the_times", ClockedFileIo::Times::hourEarlier, true, true},
-                    CacheCase{"own_write_with_times_that_never_move", ClockedFileIo::Times::frozenOld, true, false},
-                    CacheCase{"recent_times_are_not_trusted", ClockedFileIo::Times::frozenNow, false, true}),
+    testing::Values(
+        CacheCase{"another_writer_moves_the_times", ClockedFileIo::Times::hourEarlier, false, true, true},
+        CacheCase{"own_write_with_times_that_never_move", ClockedFileIo::Times::frozenOld, false, true, false},
+        CacheCase{"recent_times_are_not_trusted", ClockedFileIo::Times::frozenNow, false, false, true},
+        // A second is past any tick of the kernel's clock, not past FAT's two seconds.
+        CacheCase{"second_old_times_from_the_kernel_clock", ClockedFileIo::Times::frozenSecondAgo, true, true, false},
+        CacheCase{"second_old_times_elsewhere", ClockedFileIo::Times::frozenSecondAgo, false, false, true}),
     [](const testing::TestParamInfo<CacheCase>& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -26,6 +26,10 @@ public:
         std::uint64_t inode = 0;
         std::int64_t modifiedNs = 0;
         std::int64_t changedNs = 0;
+        // The file system stamps those times from the kernel's clock, to within a clock tick
+        // (ext4, XFS, Btrfs, F2FS, tmpfs); false when that is not known (FAT keeps 2 s steps, a
+        // network file system the server's clock).
+        bool kernelClockTimes = false;
     };
 
     virtual ~FileIo() = default;

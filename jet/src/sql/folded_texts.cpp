@@ -34,6 +34,9 @@ Result<std::shared_ptr<const FoldedTexts>> FoldedTexts::build(const TableRows& r
     folded->m_column = column;
     folded->m_ends.reserve(rows.size());
     folded->m_forms.reserve(rows.size());
+    // No title holds more units than its row has bytes; memory reserved and never written
+    // costs nothing.
+    folded->m_units.reserve(rows.bytes.size() / 2);
     std::u16string text;
     for (std::size_t i = 0; i < rows.size(); ++i) {
         auto present = readText(rows, i, column, text);
@@ -46,8 +49,11 @@ Result<std::shared_ptr<const FoldedTexts>> FoldedTexts::build(const TableRows& r
         folded->m_forms.push_back(form);
         folded->m_ends.push_back(static_cast<std::uint32_t>(folded->m_units.size()));
     }
+    // How often each unit occurs, from every 16th unit: enough to tell common letters from
+    // rare ones when choosing what to look for first.
     folded->m_unitCounts.assign(0x10000, 0);
-    for (const char16_t unit : folded->m_units) ++folded->m_unitCounts[unit];
+    for (std::size_t i = 0; i < folded->m_units.size(); i += 16)
+        ++folded->m_unitCounts[folded->m_units[i]];
     return std::shared_ptr<const FoldedTexts>(std::move(folded));
 }
 
@@ -82,7 +88,6 @@ void FoldedTexts::containing(std::u16string_view text, std::vector<std::uint32_t
     std::size_t anchor = 0;
     for (std::size_t k = 1; k < text.size(); ++k)
         if (m_unitCounts[text[k]] < m_unitCounts[text[anchor]]) anchor = k;
-    if (m_unitCounts[text[anchor]] == 0) return;
     const char16_t* const units = m_units.data();
     const std::size_t total = m_units.size();
     const char16_t wanted = text[anchor];

@@ -35,7 +35,7 @@ private:
     std::u16string m_units;
     std::vector<std::uint32_t> m_ends;  // row i is m_units[m_ends[i - 1] (0 for the first), m_ends[i])
     std::vector<Form> m_forms;
-    std::vector<std::uint32_t> m_unitCounts;  // how often each code unit occurs in m_units
+    std::vector<std::uint32_t> m_unitCounts;  // how often each code unit occurs, sampled
     // Rows whose value holds a surrogate: they are matched on their own text.
     std::vector<std::uint32_t> m_unfolded;
 };

@@ -322,7 +322,8 @@ std::optional<FileChangeToken> DatabaseFile::changeToken() const {
     const std::int64_t now = std::chrono::duration_cast<std::chrono::nanoseconds>(
                                  std::chrono::system_clock::now().time_since_epoch())
                                  .count();
-    token.settled = std::max(info.modifiedNs, info.changedNs) < now - kSettledAfterNs;
+    const std::int64_t ticks = info.kernelClockTimes ? kFineTicksNs : kCoarseTicksNs;
+    token.settled = std::max(info.modifiedNs, info.changedNs) < now - ticks;
     return token;
 }
 

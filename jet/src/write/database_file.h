@@ -91,12 +91,14 @@ public:
     // The file's state now, for caches of what was read from it; call it under a lock. Any write
     // through this object changes it, and so does any write by anyone else, since the kernel
     // moves a file's modification and change times with every write (the change time cannot be
-    // set back). A file system keeps those times in ticks (jiffies, or 2 s on FAT), so a write
-    // in the tick of the last one may leave them as they were: the token is settled only when
-    // both times lie kSettledAfter in the past. Nothing when fstat fails or gives no times: then
-    // nothing read may be kept.
+    // set back). A file system keeps those times in ticks (a jiffy on ext4 and its kind, 2 s on
+    // FAT), so a write in the tick of the last one may leave them as they were: the token is
+    // settled only when both times lie further in the past than a tick can span (kFineTicksNs
+    // where the kernel's clock stamps them, kCoarseTicksNs elsewhere). Nothing when fstat fails
+    // or gives no times: then nothing read may be kept.
     std::optional<FileChangeToken> changeToken() const;
-    static constexpr std::int64_t kSettledAfterNs = 3'000'000'000;
+    static constexpr std::int64_t kFineTicksNs = 100'000'000;
+    static constexpr std::int64_t kCoarseTicksNs = 3'000'000'000;
 
     FileIo& io() const { return *m_io; }
     int descriptor() const { return m_descriptor; }

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/vfs.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -97,6 +98,20 @@ public:
         constexpr std::int64_t kBillion = 1000000000;
         status.modifiedNs = static_cast<std::int64_t>(info.st_mtim.tv_sec) * kBillion + info.st_mtim.tv_nsec;
         status.changedNs = static_cast<std::int64_t>(info.st_ctim.tv_sec) * kBillion + info.st_ctim.tv_nsec;
+        struct statfs volume {};
+        if (::fstatfs(descriptor, &volume) == 0) {
+            switch (static_cast<unsigned long>(volume.f_type)) {
+                case 0xEF53:      // ext2, ext3, ext4
+                case 0x58465342:  // XFS
+                case 0x9123683E:  // Btrfs
+                case 0xF2F52010:  // F2FS
+                case 0x01021994:  // tmpfs
+                    status.kernelClockTimes = true;
+                    break;
+                default:
+                    break;
+            }
+        }
         return 0;
     }
 
