@@ -89,6 +89,11 @@ void BM_FilterQuery_SQLite(benchmark::State& state) {
                                  ("%" + marker.left(marker.size() - 1) + "%").toStdString()};
     sqlite3_stmt* query = nullptr;
     sqlite3_prepare_v2(db, "SELECT * FROM kolliyat WHERE kholase LIKE ?", -1, &query, nullptr);
+    // One run first: the file's pages are then in the system's cache, as the engine's are.
+    sqlite3_bind_text(query, 1, texts[1].c_str(), -1, SQLITE_STATIC);
+    while (sqlite3_step(query) == SQLITE_ROW) {
+    }
+    sqlite3_reset(query);
     int next = 0;
     for (auto _ : state) {
         sqlite3_bind_text(query, 1, texts[next].c_str(), -1, SQLITE_STATIC);
