@@ -13,11 +13,13 @@ void TForm2::nameControls() {
     Shape2->setAccessibleName(QStringLiteral("کوچک کردن"));
     Shape3->setAccessibleName(QStringLiteral("بستن"));
     Label4->setWebLink(true);
-    Label12->setWebLink(true);
     // Each panel after the menu label that opens it.
     Panel1->setAccessibleName(Label2->text());
     Panel2->setAccessibleName(Label3->text());
+}
 
+void TForm2::namePanelControls() {
+    Label12->setWebLink(true);
     const auto& rows = answeringCentres();
     for (int i = 0; i < kCentreCount; ++i) {
         centreLinks[i]->setWebLink(true);

@@ -125,7 +125,7 @@ int runProgram(QApplication& app, const StartupSeams& seams) {
     std::unique_ptr<TForm2> form2;
     std::unique_ptr<browser::Tmain> main;
     try {
-        form2 = std::make_unique<TForm2>();
+        form2 = std::make_unique<TForm2>(nullptr, TForm2::Building::panelsLater);
         if (seams.whileBuildingBrowser) seams.whileBuildingBrowser();
         main = std::make_unique<browser::Tmain>(nullptr, browser::Tmain::Building::controlsLater);
     } catch (const std::exception& error) {
@@ -143,14 +143,17 @@ int runProgram(QApplication& app, const StartupSeams& seams) {
     centreOnDesktop(*form2);
     centreOnDesktop(*main);
     if (seams.beforeEventLoop) {
+        form2->finishBuilding();
         main->finishBuilding();
         seams.beforeEventLoop(*form2, *main);
     }
     if (seams.skipEventLoop) return 0;
-    // The browsing window's controls are made once the intro window has painted: nothing of
-    // them shows before the reader enters, and showing it makes them first in any case.
+    // The intro window's panels and the browsing window's controls are made once the intro
+    // window has painted: none of them shows before the reader asks, and asking makes them
+    // first in any case.
     FirstPaintWatch watch(*form2, [&] {
         try {
+            form2->finishBuilding();
             main->finishBuilding();
         } catch (const std::exception& error) {
             QApplication::exit(reportFatal(seams, QString::fromUtf8(error.what()),

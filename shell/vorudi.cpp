@@ -106,7 +106,7 @@ bool coversOnScreen(const QWidget& window, const QWidget& widget) {
 
 }  // namespace
 
-TForm2::TForm2(QWidget* parent) : QWidget(parent) {
+TForm2::TForm2(QWidget* parent, Building building) : QWidget(parent) {
     setObjectName(QStringLiteral("Form2"));
     controls::applyWindowChrome(*this, QSize(kClientWidth, kClientHeight));
     setLayoutDirection(Qt::RightToLeft);
@@ -118,11 +118,18 @@ TForm2::TForm2(QWidget* parent) : QWidget(parent) {
     setAutoFillBackground(true);
 
     buildWindow();
-    buildBookIntroduction();
-    buildCentres();
     nameControls();
+    if (building == Building::whole) finishBuilding();
 
     FormCreate();
+}
+
+void TForm2::finishBuilding() {
+    if (m_panelsBuilt) return;
+    m_panelsBuilt = true;
+    buildBookIntroduction();
+    buildCentres();
+    namePanelControls();
 }
 
 TForm2::~TForm2() = default;
@@ -370,6 +377,7 @@ void TForm2::Label29MouseMove() {
 }
 
 void TForm2::showPanel(QWidget& panel) {
+    finishBuilding();
     panel.show();
     // A label the panel now covers no longer has the pointer over it, even when the pointer
     // has not moved since the click.

@@ -37,8 +37,16 @@ public:
     static constexpr int kClientWidth = 450;
     static constexpr int kClientHeight = 479;
 
-    explicit TForm2(QWidget* parent = nullptr);
+    // When the controls of the two panels (book introduction, answering centres) are made:
+    // with the window, or, with `panelsLater`, by finishBuilding(), which showing a panel calls
+    // first. Both panels are hidden until a menu label shows one, so nothing else differs.
+    enum class Building { whole, panelsLater };
+
+    explicit TForm2(QWidget* parent = nullptr, Building building = Building::whole);
     ~TForm2() override;
+
+    // Makes the panels' controls if they were left for later; nothing once they are made.
+    void finishBuilding();
 
     // The browsing window the entry label shows; set once at start-up. Not owned.
     void setBrowsingWindow(QWidget* main) { m_main = main; }
@@ -126,12 +134,14 @@ private:
     void buildBookIntroduction();
     void buildCentres();
     void nameControls();  // for assistive technology (accessible_names.cpp)
+    void namePanelControls();
     // Shows a panel over the menu; the menu labels it covers count as left by the pointer.
     void showPanel(QWidget& panel);
     void openCentre(int row);    // 1-based
     void showOnlyLogo(int row);  // 1-based
 
     QPointer<QWidget> m_main;
+    bool m_panelsBuilt = false;
     PersianKeyboard* m_keyboard = nullptr;
 };
 

@@ -98,6 +98,7 @@ private Q_SLOTS:
     void panelOverAStillPointerLeavesTheLabelMaroon();
 
     void panelsOpenFromTheMenuAndCloseFromTheirButton();
+    void panelsMadeLaterMatchPanelsMadeAtOnce();
     void openPanelCoversWhatLiesBeneath();
 
     void minimiseActsOnEveryButtonAndEveryPress_data();
@@ -428,6 +429,42 @@ void IntroWindowTest::panelsOpenFromTheMenuAndCloseFromTheirButton() {
     const QList<QObject*>& stack = form.children();
     QVERIFY(stack.indexOf(form.Panel1) > stack.indexOf(form.Label30));
     QVERIFY(stack.indexOf(form.Panel2) > stack.indexOf(form.Label30));
+}
+
+// Start-up leaves the panels' controls until the window has painted; opening a panel makes
+// them first, and they come out as those of a window built whole.
+void IntroWindowTest::panelsMadeLaterMatchPanelsMadeAtOnce() {
+    shell::TForm2 later(nullptr, shell::TForm2::Building::panelsLater);
+    later.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&later));
+    QVERIFY(later.Panel1->children().isEmpty());
+    QVERIFY(later.Panel2->children().isEmpty());
+    QCOMPARE(later.Panel2->accessibleName(), m_form->Panel2->accessibleName());
+
+    QTest::mouseClick(later.Label3, Qt::LeftButton);
+    QVERIFY(later.Panel2->isVisible());
+    for (const auto& [whole, made] : {std::pair{m_form->Panel1, later.Panel1},
+                                      std::pair{m_form->Panel2, later.Panel2}}) {
+        const QList<QWidget*> expected = whole->findChildren<QWidget*>();
+        QCOMPARE(made->findChildren<QWidget*>().size(), expected.size());
+        for (const QWidget* widget : expected) {
+            if (widget->objectName().isEmpty()) continue;
+            const auto* twin = made->findChild<QWidget*>(widget->objectName());
+            QVERIFY2(twin != nullptr, qPrintable(widget->objectName()));
+            QCOMPARE(twin->geometry(), widget->geometry());
+            QCOMPARE(twin->isHidden(), widget->isHidden());
+            QCOMPARE(twin->accessibleName(), widget->accessibleName());
+            QCOMPARE(twin->accessibleDescription(), widget->accessibleDescription());
+            if (const auto* label = qobject_cast<const controls::Label*>(widget))
+                QCOMPARE(qobject_cast<const controls::Label*>(twin)->text(), label->text());
+        }
+    }
+    // Made once: opening the other panel adds nothing.
+    const int count = later.findChildren<QWidget*>().size();
+    QTest::mouseClick(later.SpeedButton2, Qt::LeftButton);
+    QTest::mouseClick(later.Label2, Qt::LeftButton);
+    QVERIFY(later.Panel1->isVisible());
+    QCOMPARE(later.findChildren<QWidget*>().size(), count);
 }
 
 void IntroWindowTest::openPanelCoversWhatLiesBeneath() {
