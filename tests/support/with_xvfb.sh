@@ -22,7 +22,12 @@ if [ "$wm" = 1 ]; then
     command -v openbox >/dev/null || { echo "with_xvfb.sh: openbox is missing" >&2; exit 1; }
     openbox >/dev/null 2>&1 &
     pids+=($!)
-    for _ in $(seq 50); do xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q window && break; sleep 0.1; done
+    # The manager is up once it names its check window ("... window id # 0x..."); before that
+    # xprop says "no such atom on any window", which must not count.
+    for _ in $(seq 100); do
+        xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id #' && break
+        sleep 0.1
+    done
 fi
 export QT_QPA_PLATFORM=xcb
 "$@"
