@@ -55,12 +55,15 @@ Result<std::shared_ptr<const TableRows>> readTableRows(const PageSource& source,
     JET_TRY(pages);
     auto rows = std::make_shared<TableRows>();
     rows->table = table;
-    // The bytes cannot outgrow the listed pages. A large reservation costs address space only
-    // until it is written; the stored row count is a hint (it may be stale or damaged), so the
-    // per-row vectors reserve no more than the pages can hold.
-    rows->bytes.reserve(pages->size() * layout::kPageSize);
-    const std::size_t expected =
-        std::min<std::size_t>(table.rowCount, pages->size() * layout::kMaxRowsPerPage);
+    // The bytes cannot outgrow the listed pages. A reservation costs address space only until
+    // it is written, but a damaged map may list most of a 2 GB file: past 64 MB the buffer grows
+    // as it fills. The stored row count is a hint (it may be stale or damaged), so the per-row
+    // vectors reserve no more than the pages can hold, and a million rows at most.
+    constexpr std::size_t kReserveLimit = std::size_t{64} << 20;
+    rows->bytes.reserve(std::min(pages->size() * layout::kPageSize, kReserveLimit));
+    constexpr std::size_t kReserveRowLimit = std::size_t{1} << 20;
+    const std::size_t expected = std::min<std::size_t>(
+        {table.rowCount, pages->size() * layout::kMaxRowsPerPage, kReserveRowLimit});
     rows->locations.reserve(expected);
     rows->ends.reserve(expected);
     JET_TRY(scanPages(source, table, *pages, RowCollector(*rows)));
