@@ -161,10 +161,11 @@ int runProgram(QApplication& app, const StartupSeams& seams) {
         }
     });
     form2->show();
-    app.exec();
+    // Non-zero only when making the controls left for later failed and the report was shown.
+    const int status = app.exec();
     main.reset();
     form2.reset();
-    return 0;
+    return status;
 }
 
 }  // namespace shell
