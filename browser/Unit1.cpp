@@ -439,13 +439,11 @@ void Tmain::bindViews() {
         connect(recordSet, &content::RecordSet::currentChanged, link,
                 [link, recordSet] { link->setCurrentRow(recordSet->currentRow()); });
         // A field that cannot be read shows empty in its pane; the reason is told once per
-        // record, when it becomes current.
-        const auto tellReadFailure = [recordSet] {
+        // record, when it becomes current (the first records' were told as the window was made).
+        connect(recordSet, &content::RecordSet::currentChanged, this, [recordSet] {
             if (const std::optional<QString> failure = recordSet->untoldReadFailure())
                 controls::showErrorBox(*failure);
-        };
-        connect(recordSet, &content::RecordSet::currentChanged, this, tellReadFailure);
-        tellReadFailure();
+        });
         connect(link, &controls::DataLink::rowPicked, recordSet, [recordSet, link](int row) {
             // A pick that could not be carried out (the change could not be written) puts the
             // grid back on the current record.

@@ -39,14 +39,17 @@ private:
 
 }  // namespace
 
-Result<Value> TableRows::value(std::size_t index, std::size_t column) const {
+Result<FieldBytes> TableRows::field(std::size_t index, std::size_t column) const {
     const RowWhere at = where(index);
     auto view = RowView::open(row(index), table, at);
     JET_TRY(view);
-    const ColumnDefinition& definition = table.columns[column];
-    auto field = view->field(definition, at);
-    JET_TRY(field);
-    return decodeField(definition, *field, at);
+    return view->field(table.columns[column], at);
+}
+
+Result<Value> TableRows::value(std::size_t index, std::size_t column) const {
+    auto bytes = field(index, column);
+    JET_TRY(bytes);
+    return decodeField(table.columns[column], *bytes, where(index));
 }
 
 Result<std::shared_ptr<const TableRows>> readTableRows(const PageSource& source,

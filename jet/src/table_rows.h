@@ -32,8 +32,10 @@ struct TableRows {
     RowWhere where(std::size_t index) const {
         return {&table.name, locations[index].pageNumber, locations[index].rowIndex};
     }
-    // The short value of column `column` (an index into table.columns) of row `index`; memo and
-    // OLE values come back as their stored field (see decodeField).
+    // The stored bytes of column `column` (an index into table.columns) of row `index`, valid
+    // while these rows are.
+    Result<FieldBytes> field(std::size_t index, std::size_t column) const;
+    // Its short value; memo and OLE values come back as their stored field (see decodeField).
     Result<Value> value(std::size_t index, std::size_t column) const;
 };
 

@@ -205,17 +205,15 @@ Result<ResultSet> takeSnapshot(std::shared_ptr<const PageSource> source,
         picks.emplace();
         std::u16string text;  // the filter column's value, reused across rows
         for (std::size_t i = 0; i < rows->size(); ++i) {
-            const RowWhere where = rows->where(i);
-            auto row = RowView::open(rows->row(i), rows->table, where);
-            JET_TRY(row);
-            auto field = row->field(column, where);
+            auto field = rows->field(i, *request.filterColumn);
             JET_TRY(field);
             if (field->null) continue;
             text.clear();
             if (column.type == layout::kTypeMemo) {
                 if (field->bytes.empty()) continue;  // a memo with no descriptor is null
                 auto value = readLongValue(*source, field->bytes,
-                                           "column " + toUtf8(column.name) + ", " + where.text());
+                                           "column " + toUtf8(column.name) + ", " +
+                                               rows->where(i).text());
                 JET_TRY(value);
                 decodeTextInto(*value, text);
             } else {

@@ -40,11 +40,7 @@ struct File {
         if (!status.ok()) throw std::runtime_error(status.message());
         rows = spec.tables[0].rows;
     }
-    Row& row(const Value& title) {
-        for (Row& row : rows)
-            if (row[0] == title) return row;
-        throw std::runtime_error("no such row in the model");
-    }
+    Row& row(const Value& title) { return rowTitled(rows, title); }
     void check(const std::string& step) {
         SCOPED_TRACE(step);
         for (const std::string& problem : JetFileInspector(path).structureProblems())

@@ -42,11 +42,7 @@ struct Scene {
         remember();
     }
     Editor editor() { return Editor(file, fromUtf8(table)); }
-    Row& row(const Value& title) {
-        for (Row& row : rows)
-            if (row[0] == title) return row;
-        throw std::runtime_error("no such row in the model");
-    }
+    Row& row(const Value& title) { return rowTitled(rows, title); }
     void check(const std::string& step) {
         SCOPED_TRACE(step);
         expectConsistentFile(file, firstNewPage);

@@ -64,6 +64,13 @@ inline Row record(std::u16string title, jet::Value question, jet::Value answer,
             std::move(footnotes)};
 }
 
+// The row of a test's model of a table whose first column (the title) is `title`.
+inline Row& rowTitled(std::vector<Row>& rows, const jet::Value& title) {
+    for (Row& row : rows)
+        if (row[0] == title) return row;
+    throw std::runtime_error("no such row in the model");
+}
+
 // Snapshots and writes the way the reader program does.
 class Editor {
 public:

@@ -15,10 +15,7 @@ namespace {
 
 Result<bool> readText(const TableRows& rows, std::size_t row, std::size_t column,
                       std::u16string& text) {
-    const RowWhere where = rows.where(row);
-    auto view = RowView::open(rows.row(row), rows.table, where);
-    JET_TRY(view);
-    auto field = view->field(rows.table.columns[column], where);
+    auto field = rows.field(row, column);
     JET_TRY(field);
     if (field->null) return false;
     text.clear();
