@@ -726,25 +726,23 @@ Result<ResultSet> execute(DatabaseImpl& database, const SelectStatement& stateme
                                                            inQuotes(column.name) + " is " +
                                                            columnTypeName(column.type));
             matcher.emplace(statement.where->text);
-            const std::size_t filterColumn = request.columns[*position];
-            if (column.type == layout::kTypeText) {
-                // Titles: matched in their folded form, kept with the rows for the next filter.
-                auto rows = database.currentRows(resolved->table);
-                JET_TRY(rows);
-                auto folded = database.foldedTexts(*rows, filterColumn);
-                JET_TRY(folded);
-                auto picks = (*folded)->matching(*matcher, **rows);
-                JET_TRY(picks);
-                return ResultSet(makeSnapshot(database.sharedSource(), std::move(*rows),
-                                              request.columns, request.names, std::move(*picks)));
-            }
-            request.filterColumn = filterColumn;
+            request.filterColumn = request.columns[*position];
             request.filter = [&matcher](std::u16string_view text) {
                 return matcher->matches(text);
             };
         }
         auto rows = database.currentRows(resolved->table);
         JET_TRY(rows);
+        if (request.filterColumn &&
+            resolved->table.columns[*request.filterColumn].type == layout::kTypeText) {
+            // Titles: matched in their folded form, kept with the rows for the next filter.
+            auto folded = database.foldedTexts(*rows, *request.filterColumn);
+            JET_TRY(folded);
+            auto picks = (*folded)->matching(*matcher, **rows);
+            JET_TRY(picks);
+            return ResultSet(makeSnapshot(database.sharedSource(), std::move(*rows),
+                                          request.columns, request.names, std::move(*picks)));
+        }
         return takeSnapshot(database.sharedSource(), std::move(*rows), request);
     }
 
