@@ -119,6 +119,7 @@ private Q_SLOTS:
     void closingWritesWhatWasTypedOrAsks();
     void closingWritesPendingChangesAndEnds();
     void unsavedChangesGoToTheDataFolderWhenTheCollectionsCannotTakeThem();
+    void unsavedChangesOnAFullDiskGoToTheDataFolder();
 
 private:
     std::unique_ptr<shell::TForm2> m_form;
@@ -696,6 +697,12 @@ QMap<QString, QString> keptChanges(const QString& folder) {
     return kept;
 }
 
+// Where the docs say the unsaved-text file goes when the collection's folder cannot take it.
+QString userDataFolder() {
+    return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) +
+           QStringLiteral("/kelvora");
+}
+
 // Closes the intro window from the event loop; returns the loop's status, 99 when the close did
 // not end it.
 int closeInTheEventLoop(QWidget& form) {
@@ -788,8 +795,7 @@ void IntroWindowTest::unsavedChangesGoToTheDataFolderWhenTheCollectionsCannotTak
     form.setBrowsingWindow(fixture.window.get());
     const QString folder =
         QFileInfo(QString::fromStdString(fixture.file().string())).absolutePath();
-    const QString dataFolder =
-        QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation);
+    const QString dataFolder = userDataFolder();
     QDir(dataFolder).removeRecursively();
     const kelvora::test::WritableAgain writable(folder.toStdString());
     if (!kelvora::test::makeReadOnly(folder.toStdString()) || QFileInfo(folder).isWritable())
@@ -813,6 +819,58 @@ void IntroWindowTest::unsavedChangesGoToTheDataFolderWhenTheCollectionsCannotTak
              qPrintable(asked.first()));
     QVERIFY2(kept.first().contains(u"--- pavaraghi ---\nپانوشت تازه\nسطر دوم\n"_qs),
              qPrintable(kept.first()));
+    QDir(dataFolder).removeRecursively();
+}
+
+// The collection on a small file system that fills up (a tmpfs the test runner mounts and
+// names in KELVORA_SMALL_DISK): the change cannot be written, nor the unsaved-text file beside
+// the collection; it goes to the user's data folder, and a box says where.
+void IntroWindowTest::unsavedChangesOnAFullDiskGoToTheDataFolder() {
+    const QString disk = qEnvironmentVariable("KELVORA_SMALL_DISK");
+    if (disk.isEmpty()) QSKIP("needs a small file system of its own (KELVORA_SMALL_DISK)");
+    testing_browser::BrowsingWindow fixture;
+    shell::TForm2& form = *m_form;
+    form.setBrowsingWindow(fixture.window.get());
+    const QString folder =
+        QFileInfo(QString::fromStdString(fixture.file().string())).absolutePath();
+    QVERIFY2(folder.startsWith(disk + "/"), qPrintable(folder));
+    const QString dataFolder = userDataFolder();
+    QDir(dataFolder).removeRecursively();
+
+    content::RecordSet& topic1 = fixture.recordSet(content::Source::topic1);
+    QVERIFY(topic1.setValue(0, 2, QStringLiteral("typed onto a full disk")));
+    // Fill the file system: what is left is less than a page.
+    QFile filler(disk + "/filler");
+    QVERIFY(filler.open(QIODevice::WriteOnly));
+    const QByteArray block(4096, 'x');
+    while (filler.write(block) == block.size() && filler.flush()) {
+    }
+    filler.close();
+
+    QStringList asked;
+    controls::setConfirmBoxHandler([&](const QString&, const QString& text) {
+        asked << text;
+        return true;
+    });
+    QCOMPARE(closeInTheEventLoop(form), 0);
+    controls::setConfirmBoxHandler({});
+    QFile::remove(disk + "/filler");
+
+    QCOMPARE(asked.size(), 1);
+    QVERIFY2(asked.first().contains("No space left on device") &&
+                 asked.first().contains(folder + "/kelvora-unsaved-"),
+             qPrintable(asked.first()));
+    QVERIFY(keptChanges(folder).isEmpty());
+    const QMap<QString, QString> kept = keptChanges(dataFolder);
+    QCOMPARE(kept.size(), 1);
+    QVERIFY2(kept.first().contains("--- pasokh ---\ntyped onto a full disk\n"),
+             qPrintable(kept.first()));
+    // One more box: the file beside the collection could not be written, and where it went.
+    QCOMPARE(fixture.boxes.size(), 1);
+    const QString& told = fixture.boxes.first();
+    QVERIFY2(told.contains(folder + "/kelvora-unsaved-") &&
+                 told.contains("No space left on device") && told.endsWith(kept.firstKey() + "."),
+             qPrintable(told));
     QDir(dataFolder).removeRecursively();
 }
 
