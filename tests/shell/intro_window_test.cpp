@@ -24,6 +24,7 @@
 #include "controls/window_chrome.h"
 #include "file_from_outside.h"
 #include "read_only_file.h"
+#include "shell/unsaved_at_exit.h"
 #include "shell/vorudi.h"
 #include "window_fixture.h"
 
@@ -120,6 +121,7 @@ private Q_SLOTS:
     void closingWritesPendingChangesAndEnds();
     void unsavedChangesGoToTheDataFolderWhenTheCollectionsCannotTakeThem();
     void unsavedChangesOnAFullDiskGoToTheDataFolder();
+    void sessionEndAsksOnlyWhenAllowed();
 
 private:
     std::unique_ptr<shell::TForm2> m_form;
@@ -872,6 +874,48 @@ void IntroWindowTest::unsavedChangesOnAFullDiskGoToTheDataFolder() {
                  told.contains("No space left on device") && told.endsWith(kept.firstKey() + "."),
              qPrintable(told));
     QDir(dataFolder).removeRecursively();
+}
+
+// The end of the desktop session: what can be written is written; what cannot is put to the
+// reader only when the session manager allows it (No keeps the session), and is otherwise kept
+// in the unsaved-text file without a box.
+void IntroWindowTest::sessionEndAsksOnlyWhenAllowed() {
+    testing_browser::BrowsingWindow fixture;
+    const QString folder =
+        QFileInfo(QString::fromStdString(fixture.file().string())).absolutePath();
+    content::RecordSet& topic1 = fixture.recordSet(content::Source::topic1);
+    content::RecordSet& topic3 = fixture.recordSet(content::Source::topic3);
+    QVERIFY(topic1.setValue(0, 2, QStringLiteral("typed before the logout")));
+    QVERIFY(topic3.setValue(0, 2, QStringLiteral("written at the logout")));
+    kelvora::test::changeAnswerElsewhere(fixture.file(), u"kolliyat", u"نخست kolliyat", u"theirs");
+    QStringList asked, logged;
+    controls::setConfirmBoxHandler([&](const QString&, const QString& text) {
+        asked << text;
+        return false;
+    });
+    const auto log = [&](const QString& line) { logged << line; };
+
+    // Allowed to ask: the reader says No, the session's end is to be cancelled.
+    QVERIFY(!shell::settleAtSessionEnd(
+        *fixture.window, [] { return true; }, log));
+    QCOMPARE(asked.size(), 1);
+    QVERIFY(logged.isEmpty());
+    QVERIFY(keptChanges(folder).isEmpty());
+    QVERIFY(!topic3.hasPendingChange());
+    QCOMPARE(kelvora::test::recordsInFile(fixture.file(), "elm").at(u"نخست elm"_qs).at(1),
+             QStringLiteral("written at the logout"));
+
+    // Not allowed: no box; the text goes to the file and the log says where.
+    QVERIFY(shell::settleAtSessionEnd(
+        *fixture.window, [] { return false; }, log));
+    controls::setConfirmBoxHandler({});
+    QCOMPARE(asked.size(), 1);
+    QVERIFY(fixture.boxes.isEmpty());
+    const QMap<QString, QString> kept = keptChanges(folder);
+    QCOMPARE(kept.size(), 1);
+    QVERIFY2(kept.first().contains("--- pasokh ---\ntyped before the logout\n"),
+             qPrintable(kept.first()));
+    QCOMPARE(logged, QStringList{"What could not be saved is kept in " + kept.firstKey()});
 }
 
 QTEST_MAIN(IntroWindowTest)
