@@ -114,6 +114,11 @@ const std::array<ViewComponents, content::kSourceCount> kViewComponents = {{
 constexpr std::array<Source, content::kTopicCount> kActiveViewTestOrder = {
     Source::topic1, Source::topic4, Source::topic2, Source::topic5, Source::topic3, Source::topic6};
 
+// The fields each view shows in its title, question, answer and footnote controls.
+const QString kTitleField = QStringLiteral("kholase");
+const std::array<QString, 4> kShownFields = {kTitleField, QStringLiteral("porsesh"),
+                                             QStringLiteral("pasokh"), QStringLiteral("pavaraghi")};
+
 template <typename Widget>
 Widget* named(Widget* widget, const char* name) {
     widget->setObjectName(QString::fromLatin1(name));
@@ -150,6 +155,12 @@ Tmain::Tmain(QWidget* parent, Building building)
             controls::showErrorBox(*failure);
         }
     }
+    // A field a view shows that its record set lacks is told as its controls are bound: then
+    // they are made now, so that it is told with the rest, before anything shows.
+    for (const auto& entry : content::topicCatalogue())
+        for (const QString& field : kShownFields)
+            if (controls::DataLink::lacksField(m_store->recordSet(entry.source).model(), field))
+                told = true;
     m_buildPending = true;
     if (building == Building::whole || told) finishBuilding();
 }
@@ -431,11 +442,11 @@ void Tmain::bindViews() {
         link->setObjectName(entry.viewLink);
         link->setModel(recordSet->model());
         link->setCurrentRow(recordSet->currentRow());
-        link->addMapping(shown.title, QStringLiteral("kholase"));
-        link->addMapping(shown.question, QStringLiteral("porsesh"));
-        link->addMapping(shown.answer, QStringLiteral("pasokh"));
-        link->addMapping(shown.footnotes, QStringLiteral("pavaraghi"));
-        link->addGrid(shown.grid, QStringLiteral("kholase"));
+        const std::array<QWidget*, kShownFields.size()> boundControls = {
+            shown.title, shown.question, shown.answer, shown.footnotes};
+        for (std::size_t i = 0; i < boundControls.size(); ++i)
+            link->addMapping(boundControls[i], kShownFields[i]);
+        link->addGrid(shown.grid, kTitleField);
         connect(recordSet, &content::RecordSet::currentChanged, link,
                 [link, recordSet] { link->setCurrentRow(recordSet->currentRow()); });
         // A field that cannot be read shows empty in its pane; the reason is told once per

@@ -32,19 +32,52 @@ QString unsavedChangesText(const QList<UnsavedChange>& changes, const QString& c
     return text;
 }
 
-QString unsavedChangesPath(const QStringList& folders, const QDateTime& when) {
+namespace {
+
+// A name in `folder` no file has yet, after `when`; empty when the folder cannot take files.
+QString freeNameIn(const QString& folder, const QDateTime& when) {
+    if (folder.isEmpty() || !QDir().mkpath(folder)) return {};
+    if (!QFileInfo(folder).isWritable()) return {};
     const QString stem =
         QStringLiteral("kelvora-unsaved-") + when.toString(QStringLiteral("yyyyMMdd-HHmmss"));
-    for (const QString& folder : folders) {
-        if (folder.isEmpty() || !QDir().mkpath(folder)) continue;
-        if (!QFileInfo(folder).isWritable()) continue;
-        const QDir dir(folder);
-        QString path = dir.absoluteFilePath(stem + QStringLiteral(".txt"));
-        for (int copy = 2; QFileInfo::exists(path); ++copy)
-            path = dir.absoluteFilePath(stem + QStringLiteral("-%1.txt").arg(copy));
-        return path;
-    }
+    const QDir dir(folder);
+    QString path = dir.absoluteFilePath(stem + QStringLiteral(".txt"));
+    for (int copy = 2; QFileInfo::exists(path); ++copy)
+        path = dir.absoluteFilePath(stem + QStringLiteral("-%1.txt").arg(copy));
+    return path;
+}
+
+}  // namespace
+
+QString unsavedChangesPath(const QStringList& folders, const QDateTime& when) {
+    for (const QString& folder : folders)
+        if (QString path = freeNameIn(folder, when); !path.isEmpty()) return path;
     return {};
+}
+
+KeptText keepUnsavedChanges(const QStringList& folders, const QDateTime& when,
+                            const QString& text) {
+    KeptText kept;
+    QStringList tried;
+    for (const QString& folder : folders) {
+        if (folder.isEmpty()) continue;
+        const QString canonical = QDir(folder).absolutePath();
+        if (tried.contains(canonical)) continue;
+        tried.append(canonical);
+        const QString path = freeNameIn(folder, when);
+        if (path.isEmpty()) {
+            kept.failures.append(QStringLiteral("%1: the folder cannot be written")
+                                     .arg(QDir::toNativeSeparators(canonical)));
+            continue;
+        }
+        QString error;
+        if (writeUnsavedChanges(path, text, &error)) {
+            kept.path = path;
+            return kept;
+        }
+        kept.failures.append(QStringLiteral("%1: %2").arg(QDir::toNativeSeparators(path), error));
+    }
+    return kept;
 }
 
 bool writeUnsavedChanges(const QString& path, const QString& text, QString* error) {

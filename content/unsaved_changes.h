@@ -5,6 +5,7 @@
 #include <QDateTime>
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 namespace content {
 
@@ -34,5 +35,17 @@ QString unsavedChangesPath(const QStringList& folders, const QDateTime& when);
 // Writes `text` as UTF-8 to a new file at `path`. On failure returns false and says why in
 // `error`.
 bool writeUnsavedChanges(const QString& path, const QString& text, QString* error);
+
+// Where the text was kept, and why each folder tried before could not take it.
+struct KeptText {
+    QString path;  // empty when no folder took it
+    // One line per folder that could not be used: the file tried (or the folder) and the reason.
+    QStringList failures;
+};
+
+// Writes `text` to a new file named after `when` in `folders`, trying each in order until one
+// takes the whole file: a folder that is full, read-only or cannot be made is passed over for
+// the next.
+KeptText keepUnsavedChanges(const QStringList& folders, const QDateTime& when, const QString& text);
 
 }  // namespace content

@@ -49,7 +49,7 @@ void DataLink::addMapping(QWidget* control, const QString& fieldName) {
             if (m_model) m_model->revert();
         });
     }
-    if (m_model && m_model->columnCount() > 0 && fieldColumn(fieldName) < 0)
+    if (lacksField(m_model, fieldName))
         showErrorBox(
             QStringLiteral("%1: Field '%2' not found").arg(control->objectName(), fieldName));
     showRowIn(m_mappings.back());
@@ -80,14 +80,17 @@ void DataLink::takeEdit(QWidget* control, const QString& fieldName) {
         if (mapping.control == control) showRowIn(mapping);
 }
 
-int DataLink::fieldColumn(const QString& fieldName) const {
-    if (!m_model) return -1;
-    for (int column = 0; column < m_model->columnCount(); ++column) {
-        const QString name =
-            m_model->headerData(column, Qt::Horizontal, Qt::DisplayRole).toString();
+int DataLink::fieldColumn(const QAbstractItemModel* model, const QString& fieldName) {
+    if (model == nullptr) return -1;
+    for (int column = 0; column < model->columnCount(); ++column) {
+        const QString name = model->headerData(column, Qt::Horizontal, Qt::DisplayRole).toString();
         if (name.compare(fieldName, Qt::CaseInsensitive) == 0) return column;
     }
     return -1;
+}
+
+bool DataLink::lacksField(const QAbstractItemModel* model, const QString& fieldName) {
+    return model != nullptr && model->columnCount() > 0 && fieldColumn(model, fieldName) < 0;
 }
 
 bool DataLink::takesTyping(const QString& fieldName) const {

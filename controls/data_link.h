@@ -47,7 +47,11 @@ public:
     void addGrid(DBGrid* grid, const QString& fieldName);
 
     // The model's column of a field (ignoring case), -1 when it has none.
-    int fieldColumn(const QString& fieldName) const;
+    int fieldColumn(const QString& fieldName) const { return fieldColumn(m_model, fieldName); }
+    static int fieldColumn(const QAbstractItemModel* model, const QString& fieldName);
+    // Whether addMapping of `fieldName` to `model` would say the field is not found: the model
+    // has fields and none of them is `fieldName`.
+    static bool lacksField(const QAbstractItemModel* model, const QString& fieldName);
 
     // 0-based current row, or -1 for none.
     int currentRow() const { return m_row; }

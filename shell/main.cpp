@@ -1,5 +1,8 @@
+#include <csignal>
+
 #include <QApplication>
 
+#include "shell/end_requests.h"
 #include "shell/startup.h"
 
 int main(int argc, char* argv[]) {
@@ -9,5 +12,12 @@ int main(int argc, char* argv[]) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "xcb;wayland");
     // Qt's own arguments are Qt's; the program reads none of its own.
     QApplication app(argc, argv);
-    return shell::runProgram(app);
+    const int status = shell::runProgram(app);
+    // Ended by a signal once everything was settled: end by that signal, as its sender expects.
+    for (const int number : shell::EndRequests::kSignals) {
+        if (status != 128 + number) continue;
+        std::signal(number, SIG_DFL);
+        std::raise(number);
+    }
+    return status;
 }

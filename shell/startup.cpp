@@ -12,15 +12,18 @@
 #include <QIcon>
 #include <QMessageBox>
 #include <QScreen>
+#include <QSessionManager>
 #include <QTimer>
 
 #include <functional>
 
 #include "browser/Unit1.h"
 #include "controls/accessibility.h"
-#include "controls/window_chrome.h"
 #include "controls/fonts.h"
+#include "controls/window_chrome.h"
+#include "shell/end_requests.h"
 #include "shell/taskbar.h"
+#include "shell/unsaved_at_exit.h"
 #include "shell/vorudi.h"
 
 namespace shell {
@@ -160,8 +163,35 @@ int runProgram(QApplication& app, const StartupSeams& seams) {
                                            reinterpret_cast<const void*>(&runProgram)));
         }
     });
+
+    // An end the system asks for settles what was typed as a close does; nobody is there to
+    // answer a box, so what cannot be written goes to the unsaved-text file unasked.
+    EndRequests requests;
+    int endingSignal = 0;
+    QObject::connect(&requests, &EndRequests::signalled, &requests, [&](int number) {
+        if (endingSignal != 0) return;
+        endingSignal = number;
+        if (const QString note = settleUnasked(*main); !note.isEmpty())
+            qWarning("%s", qPrintable(note));
+        // Every event loop ends, a box's included, and none starts again.
+        QCoreApplication::exit(128 + number);
+    });
+    // The session manager asks before the session ends (the program may or may not be ended
+    // after that): what was typed is written now, and what cannot be is put to the reader when
+    // the session manager lets the program ask, else kept unasked.
+    QObject::connect(&app, &QGuiApplication::commitDataRequest, &requests,
+                     [&](QSessionManager& manager) {
+                         bool asking = false;
+                         const bool goOn = settleAtSessionEnd(
+                             *main, [&] { return asking = manager.allowsInteraction(); },
+                             [](const QString& note) { qWarning("%s", qPrintable(note)); });
+                         if (asking) manager.release();
+                         if (!goOn) manager.cancel();
+                     });
+
     form2->show();
-    // Non-zero only when making the controls left for later failed and the report was shown.
+    // Non-zero only when making the controls left for later failed and the report was shown,
+    // or when a signal ended the program.
     const int status = app.exec();
     main.reset();
     form2.reset();

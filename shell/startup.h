@@ -29,7 +29,9 @@ struct StartupSeams {
 
 // The whole lifetime: title, the intro window (created first, the main window), the browsing
 // window (hidden; building it opens the collection), the event loop behind the intro window.
-// Returns the exit status: 0 after a normal end, 1 after a fatal start-up error.
+// Returns the exit status: 0 after a normal end, 1 after a fatal start-up error, 128 plus the
+// signal's number after SIGTERM, SIGHUP or SIGINT, once every pending change was written or
+// kept in the unsaved-text file.
 int runProgram(QApplication& app, const StartupSeams& seams = {});
 
 // The text of the fatal start-up report: "Exception <type> in module <module> at <address>.",

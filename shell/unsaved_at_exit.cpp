@@ -5,21 +5,38 @@
 #include <QFileInfo>
 #include <QStandardPaths>
 
+#include "browser/Unit1.h"
 #include "controls/error_box.h"
 
 namespace shell {
 
+namespace {
+
+QFileInfo collectionFile(const QString& collectionPath) {
+    return QFileInfo(collectionPath.isEmpty()
+                         ? QDir::current().absoluteFilePath(QStringLiteral("kelvora.mdb"))
+                         : collectionPath);
+}
+
+QString native(const QString& path) {
+    return QDir::toNativeSeparators(path);
+}
+
+}  // namespace
+
+QStringList unsavedTextFolders(const QString& collectionPath) {
+    QStringList folders{collectionFile(collectionPath).absolutePath()};
+    const QString data = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+    if (!data.isEmpty()) folders.append(QDir(data).absoluteFilePath(QStringLiteral("kelvora")));
+    return folders;
+}
+
 bool mayEndWithUnsavedChanges(const QList<content::UnsavedChange>& unsaved,
                               const QString& collectionPath) {
     if (unsaved.isEmpty()) return true;
-    const QFileInfo collection(collectionPath.isEmpty()
-                                   ? QDir::current().absoluteFilePath(QStringLiteral("kelvora.mdb"))
-                                   : collectionPath);
+    const QStringList folders = unsavedTextFolders(collectionPath);
     const QDateTime now = QDateTime::currentDateTime();
-    const QString path = content::unsavedChangesPath(
-        {collection.absolutePath(),
-         QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation)},
-        now);
+    const QString path = content::unsavedChangesPath(folders, now);
 
     QString question = unsaved.size() == 1 ? QStringLiteral("A change could not be saved:\n")
                                            : QStringLiteral("Changes could not be saved:\n");
@@ -30,18 +47,52 @@ bool mayEndWithUnsavedChanges(const QList<content::UnsavedChange>& unsaved,
     question += QStringLiteral("\n\nClose without saving?\n");
     question += path.isEmpty()
                     ? QStringLiteral("No folder can take a copy: what you typed will be lost.")
-                    : QStringLiteral("What you typed will be kept in %1")
-                          .arg(QDir::toNativeSeparators(path));
+                    : QStringLiteral("What you typed will be kept in %1").arg(native(path));
     if (!controls::yesNoBox(question)) return false;
     if (path.isEmpty()) return true;
 
-    QString error;
-    const QString text = content::unsavedChangesText(unsaved, collection.fileName(), now);
-    if (!content::writeUnsavedChanges(path, text, &error)) {
-        controls::showErrorBox(QStringLiteral("What you typed could not be kept in %1: %2")
-                                   .arg(QDir::toNativeSeparators(path), error));
+    const QString text =
+        content::unsavedChangesText(unsaved, collectionFile(collectionPath).fileName(), now);
+    const content::KeptText kept = content::keepUnsavedChanges(folders, now, text);
+    if (kept.path.isEmpty()) {
+        controls::showErrorBox(QStringLiteral("What you typed could not be kept:\n%1")
+                                   .arg(kept.failures.join(QLatin1Char('\n'))));
         return false;
     }
+    // The file did not go where the question said: tell where it is.
+    if (kept.path != path)
+        controls::showErrorBox(QStringLiteral("What you typed could not be kept in %1\n\n"
+                                              "It is kept in %2")
+                                   .arg(kept.failures.join(QLatin1Char('\n')), native(kept.path)));
+    return true;
+}
+
+QString keepUnsavedChangesUnasked(const QList<content::UnsavedChange>& unsaved,
+                                  const QString& collectionPath) {
+    const QDateTime now = QDateTime::currentDateTime();
+    const QString text =
+        content::unsavedChangesText(unsaved, collectionFile(collectionPath).fileName(), now);
+    const content::KeptText kept =
+        content::keepUnsavedChanges(unsavedTextFolders(collectionPath), now, text);
+    if (kept.path.isEmpty())
+        return QStringLiteral("What was typed could not be saved or kept: %1")
+            .arg(kept.failures.join(QStringLiteral("; ")));
+    return QStringLiteral("What could not be saved is kept in %1").arg(native(kept.path));
+}
+
+QString settleUnasked(browser::Tmain& main) {
+    const QList<content::UnsavedChange> unsaved = main.settlePendingChanges();
+    if (unsaved.isEmpty()) return {};
+    return keepUnsavedChangesUnasked(unsaved, main.store().connection().filePath());
+}
+
+bool settleAtSessionEnd(browser::Tmain& main, const std::function<bool()>& mayAsk,
+                        const std::function<void(const QString&)>& log) {
+    const QList<content::UnsavedChange> unsaved = main.settlePendingChanges();
+    if (unsaved.isEmpty()) return true;
+    const QString collection = main.store().connection().filePath();
+    if (mayAsk()) return mayEndWithUnsavedChanges(unsaved, collection);
+    log(keepUnsavedChangesUnasked(unsaved, collection));
     return true;
 }
 

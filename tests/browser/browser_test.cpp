@@ -815,6 +815,7 @@ void BrowserTest::controlsLaterOnlyOverACleanCollection_data() {
     QTest::newRow("clean") << QString() << 0;
     QTest::newRow("a table missing") << QStringLiteral("table") << 2;
     QTest::newRow("a first answer unreadable") << QStringLiteral("answer") << 1;
+    QTest::newRow("a field missing") << QStringLiteral("field") << 1;
 }
 
 // Start-up may leave the browsing window's controls until the intro window has appeared, but
@@ -828,6 +829,7 @@ void BrowserTest::controlsLaterOnlyOverACleanCollection() {
     options.records[u"kolliyat"] = {{u"يکم", u"پرسش يکم", longAnswer, std::nullopt},
                                     {u"دوم", u"پرسش دوم", u"پاسخ دوم", std::nullopt}};
     if (damage == "table") options.withoutTables.insert(u"ejaz");
+    if (damage == "field") options.withoutFootnoteField.insert(u"vahy");
     WindowFixture fixture(
         options,
         [&](const std::filesystem::path& file) {
@@ -836,6 +838,9 @@ void BrowserTest::controlsLaterOnlyOverACleanCollection() {
         Tmain::Building::controlsLater);
     Tmain& window = *fixture.window;
     QCOMPARE(fixture.boxes.size(), boxes);
+    if (damage == "field")
+        QVERIFY2(fixture.boxes.first().endsWith(": Field 'pavaraghi' not found."),
+                 qPrintable(fixture.boxes.first()));
     QCOMPARE(window.isBuilt(), boxes > 0);
     QCOMPARE(window.findChild<QWidget*>("Edit1") != nullptr, boxes > 0);
     // The collection is opened as the window is made, controls or not.

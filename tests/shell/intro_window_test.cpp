@@ -24,6 +24,7 @@
 #include "controls/window_chrome.h"
 #include "file_from_outside.h"
 #include "read_only_file.h"
+#include "shell/unsaved_at_exit.h"
 #include "shell/vorudi.h"
 #include "window_fixture.h"
 
@@ -119,6 +120,8 @@ private Q_SLOTS:
     void closingWritesWhatWasTypedOrAsks();
     void closingWritesPendingChangesAndEnds();
     void unsavedChangesGoToTheDataFolderWhenTheCollectionsCannotTakeThem();
+    void unsavedChangesOnAFullDiskGoToTheDataFolder();
+    void sessionEndAsksOnlyWhenAllowed();
 
 private:
     std::unique_ptr<shell::TForm2> m_form;
@@ -696,6 +699,12 @@ QMap<QString, QString> keptChanges(const QString& folder) {
     return kept;
 }
 
+// Where the docs say the unsaved-text file goes when the collection's folder cannot take it.
+QString userDataFolder() {
+    return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) +
+           QStringLiteral("/kelvora");
+}
+
 // Closes the intro window from the event loop; returns the loop's status, 99 when the close did
 // not end it.
 int closeInTheEventLoop(QWidget& form) {
@@ -788,8 +797,7 @@ void IntroWindowTest::unsavedChangesGoToTheDataFolderWhenTheCollectionsCannotTak
     form.setBrowsingWindow(fixture.window.get());
     const QString folder =
         QFileInfo(QString::fromStdString(fixture.file().string())).absolutePath();
-    const QString dataFolder =
-        QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation);
+    const QString dataFolder = userDataFolder();
     QDir(dataFolder).removeRecursively();
     const kelvora::test::WritableAgain writable(folder.toStdString());
     if (!kelvora::test::makeReadOnly(folder.toStdString()) || QFileInfo(folder).isWritable())
@@ -814,6 +822,100 @@ void IntroWindowTest::unsavedChangesGoToTheDataFolderWhenTheCollectionsCannotTak
     QVERIFY2(kept.first().contains(u"--- pavaraghi ---\nپانوشت تازه\nسطر دوم\n"_qs),
              qPrintable(kept.first()));
     QDir(dataFolder).removeRecursively();
+}
+
+// The collection on a small file system that fills up (a tmpfs the test runner mounts and
+// names in KELVORA_SMALL_DISK): the change cannot be written, nor the unsaved-text file beside
+// the collection; it goes to the user's data folder, and a box says where.
+void IntroWindowTest::unsavedChangesOnAFullDiskGoToTheDataFolder() {
+    const QString disk = qEnvironmentVariable("KELVORA_SMALL_DISK");
+    if (disk.isEmpty()) QSKIP("needs a small file system of its own (KELVORA_SMALL_DISK)");
+    testing_browser::BrowsingWindow fixture;
+    shell::TForm2& form = *m_form;
+    form.setBrowsingWindow(fixture.window.get());
+    const QString folder =
+        QFileInfo(QString::fromStdString(fixture.file().string())).absolutePath();
+    QVERIFY2(folder.startsWith(disk + "/"), qPrintable(folder));
+    const QString dataFolder = userDataFolder();
+    QDir(dataFolder).removeRecursively();
+
+    content::RecordSet& topic1 = fixture.recordSet(content::Source::topic1);
+    QVERIFY(topic1.setValue(0, 2, QStringLiteral("typed onto a full disk")));
+    // Fill the file system: what is left is less than a page.
+    QFile filler(disk + "/filler");
+    QVERIFY(filler.open(QIODevice::WriteOnly));
+    const QByteArray block(4096, 'x');
+    while (filler.write(block) == block.size() && filler.flush()) {
+    }
+    filler.close();
+
+    QStringList asked;
+    controls::setConfirmBoxHandler([&](const QString&, const QString& text) {
+        asked << text;
+        return true;
+    });
+    QCOMPARE(closeInTheEventLoop(form), 0);
+    controls::setConfirmBoxHandler({});
+    QFile::remove(disk + "/filler");
+
+    QCOMPARE(asked.size(), 1);
+    QVERIFY2(asked.first().contains("No space left on device") &&
+                 asked.first().contains(folder + "/kelvora-unsaved-"),
+             qPrintable(asked.first()));
+    QVERIFY(keptChanges(folder).isEmpty());
+    const QMap<QString, QString> kept = keptChanges(dataFolder);
+    QCOMPARE(kept.size(), 1);
+    QVERIFY2(kept.first().contains("--- pasokh ---\ntyped onto a full disk\n"),
+             qPrintable(kept.first()));
+    // One more box: the file beside the collection could not be written, and where it went.
+    QCOMPARE(fixture.boxes.size(), 1);
+    const QString& told = fixture.boxes.first();
+    QVERIFY2(told.contains(folder + "/kelvora-unsaved-") &&
+                 told.contains("No space left on device") && told.endsWith(kept.firstKey() + "."),
+             qPrintable(told));
+    QDir(dataFolder).removeRecursively();
+}
+
+// The end of the desktop session: what can be written is written; what cannot is put to the
+// reader only when the session manager allows it (No keeps the session), and is otherwise kept
+// in the unsaved-text file without a box.
+void IntroWindowTest::sessionEndAsksOnlyWhenAllowed() {
+    testing_browser::BrowsingWindow fixture;
+    const QString folder =
+        QFileInfo(QString::fromStdString(fixture.file().string())).absolutePath();
+    content::RecordSet& topic1 = fixture.recordSet(content::Source::topic1);
+    content::RecordSet& topic3 = fixture.recordSet(content::Source::topic3);
+    QVERIFY(topic1.setValue(0, 2, QStringLiteral("typed before the logout")));
+    QVERIFY(topic3.setValue(0, 2, QStringLiteral("written at the logout")));
+    kelvora::test::changeAnswerElsewhere(fixture.file(), u"kolliyat", u"نخست kolliyat", u"theirs");
+    QStringList asked, logged;
+    controls::setConfirmBoxHandler([&](const QString&, const QString& text) {
+        asked << text;
+        return false;
+    });
+    const auto log = [&](const QString& line) { logged << line; };
+
+    // Allowed to ask: the reader says No, the session's end is to be cancelled.
+    QVERIFY(!shell::settleAtSessionEnd(
+        *fixture.window, [] { return true; }, log));
+    QCOMPARE(asked.size(), 1);
+    QVERIFY(logged.isEmpty());
+    QVERIFY(keptChanges(folder).isEmpty());
+    QVERIFY(!topic3.hasPendingChange());
+    QCOMPARE(kelvora::test::recordsInFile(fixture.file(), "elm").at(u"نخست elm"_qs).at(1),
+             QStringLiteral("written at the logout"));
+
+    // Not allowed: no box; the text goes to the file and the log says where.
+    QVERIFY(shell::settleAtSessionEnd(
+        *fixture.window, [] { return false; }, log));
+    controls::setConfirmBoxHandler({});
+    QCOMPARE(asked.size(), 1);
+    QVERIFY(fixture.boxes.isEmpty());
+    const QMap<QString, QString> kept = keptChanges(folder);
+    QCOMPARE(kept.size(), 1);
+    QVERIFY2(kept.first().contains("--- pasokh ---\ntyped before the logout\n"),
+             qPrintable(kept.first()));
+    QCOMPARE(logged, QStringList{"What could not be saved is kept in " + kept.firstKey()});
 }
 
 QTEST_MAIN(IntroWindowTest)

@@ -1,6 +1,7 @@
 // Start-up: the error box text, the reports while the collection opens, and the fatal path.
 #include <QApplication>
 #include <QDir>
+#include <QFile>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
@@ -15,7 +16,8 @@ private Q_SLOTS:
     void errorBoxText_data();
     void errorBoxText();
     void fatalReportFormat();
-    void missingCollectionShowsFifteenBoxesAndGoesOn();
+    void unopenableCollectionShowsFifteenBoxesAndGoesOn_data();
+    void unopenableCollectionShowsFifteenBoxesAndGoesOn();
     void fatalStartupErrorEndsWithStatusOne();
     void guardedHandlerStopsAtTheError();
     void windowsAsTheProgramShowsThem();
@@ -47,10 +49,29 @@ void StartupTest::fatalReportFormat() {
     QCOMPARE(shell::fatalReportText("E", "m", 0, ""), QStringLiteral("Exception E in module m at 00000000.\n\n"));
 }
 
-void StartupTest::missingCollectionShowsFifteenBoxesAndGoesOn() {
-    QTemporaryDir empty;
+void StartupTest::unopenableCollectionShowsFifteenBoxesAndGoesOn_data() {
+    QTest::addColumn<int>("keptBytes");  // -1: no file at all; -2: a folder in its place
+    QTest::newRow("missing") << -1;
+    QTest::newRow("a folder") << -2;
+    QTest::newRow("empty") << 0;
+    QTest::newRow("header page only") << 4096;
+    QTest::newRow("cut inside the header page") << 1000;
+}
+
+// Without a collection that opens: the connection's failure, then one for each of the fourteen
+// record sets, all with the same message, and the program goes on.
+void StartupTest::unopenableCollectionShowsFifteenBoxesAndGoesOn() {
+    QFETCH(int, keptBytes);
+    QTemporaryDir folder;
+    if (keptBytes == -2) QVERIFY(QDir(folder.path()).mkdir("kelvora.mdb"));
+    if (keptBytes >= 0) {
+        QVERIFY(QFile::copy(QStringLiteral(KELVORA_MDB_PATH), folder.filePath("kelvora.mdb")));
+        QFile file(folder.filePath("kelvora.mdb"));
+        QVERIFY(file.setPermissions(file.permissions() | QFileDevice::WriteOwner));
+        QVERIFY(file.resize(keptBytes));
+    }
     const QString previous = QDir::currentPath();
-    QDir::setCurrent(empty.path());
+    QDir::setCurrent(folder.path());
     QStringList captions, texts;
     controls::setErrorBoxHandler([&](const QString& caption, const QString& text) {
         captions.append(caption);
@@ -66,8 +87,9 @@ void StartupTest::missingCollectionShowsFifteenBoxesAndGoesOn() {
     QCOMPARE(texts.size(), 15);
     for (int i = 0; i < texts.size(); ++i) {
         QCOMPARE(captions[i], QStringLiteral("Morvandel"));
-        QVERIFY2(texts[i].contains("kelvora.mdb"), qPrintable(texts[i]));
+        QCOMPARE(texts[i], texts.first());
     }
+    QVERIFY2(texts.first().contains("kelvora.mdb"), qPrintable(texts.first()));
 }
 
 void StartupTest::fatalStartupErrorEndsWithStatusOne() {

@@ -29,6 +29,8 @@ jet::Status writeCollection(const std::filesystem::path& path, const CollectionO
                                  {u"porsesh", jet::ColumnType::memo},
                                  {u"pasokh", jet::ColumnType::memo},
                                  {u"pavaraghi", jet::ColumnType::memo}};
+            const bool footnotes = options.withoutFootnoteField.count(table) == 0;
+            if (!footnotes) tableSpec.columns.pop_back();
             if (options.extraFields) {
                 tableSpec.columns.push_back({u"shomare", jet::ColumnType::longInteger});
                 tableSpec.columns.push_back({u"tozih", jet::ColumnType::text, 50});
@@ -39,8 +41,12 @@ jet::Status writeCollection(const std::filesystem::path& path, const CollectionO
             std::int64_t number = 0;
             for (const Record& record : records) {
                 std::vector<jet::Value> row = {record.title, record.question, record.answer};
-                if (record.footnotes) row.emplace_back(*record.footnotes);
-                else row.emplace_back(jet::Null{});
+                if (!footnotes) {
+                } else if (record.footnotes) {
+                    row.emplace_back(*record.footnotes);
+                } else {
+                    row.emplace_back(jet::Null{});
+                }
                 if (options.extraFields) {
                     row.emplace_back(++number);
                     row.emplace_back(std::u16string(u"extra"));

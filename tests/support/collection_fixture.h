@@ -26,6 +26,8 @@ struct CollectionOptions {
     std::set<std::u16string> withoutTables;
     std::set<std::u16string> withoutQueries;
     bool extraFields = false;  // adds a long and a text column after the four fields
+    // Tables made without their footnote field (pavaraghi).
+    std::set<std::u16string> withoutFootnoteField;
     // Records per table; tables not listed get a few default records.
     std::map<std::u16string, std::vector<Record>> records;
     // Saved queries written as given instead of SELECT * FROM their table, by query name.
