@@ -436,6 +436,11 @@ void Tmain::bindViews() {
         link->addMapping(shown.answer, QStringLiteral("pasokh"));
         link->addMapping(shown.footnotes, QStringLiteral("pavaraghi"));
         link->addGrid(shown.grid, QStringLiteral("kholase"));
+        // With no current record (nothing matches the filter or the search) there is nothing
+        // to edit: a new record starts only from the grid.
+        link->setNoRowNotice(QStringLiteral(
+            "No record is shown, so there is nothing to edit here. Insert in the list of "
+            "titles starts a new record."));
         connect(recordSet, &content::RecordSet::currentChanged, link,
                 [link, recordSet] { link->setCurrentRow(recordSet->currentRow()); });
         // A field that cannot be read shows empty in its pane; the reason is told once per
