@@ -67,27 +67,32 @@ private:
     static constexpr int kLongRun = 256;
 
     // The runs of at least kLongRun characters of `text` with no break opportunity (nor any
-    // white space, where Qt breaks too) inside them, as [begin, end) in text order.
+    // white space, where Qt breaks too) inside them, as [begin, end) in text order. Only
+    // stretches without white space that long are asked for their break opportunities, so
+    // ordinary text costs one pass over its characters.
     static std::vector<std::pair<int, int>> longRuns(const QString& text) {
         std::vector<std::pair<int, int>> runs;
-        if (text.size() < kLongRun) return runs;
-        QTextBoundaryFinder finder(QTextBoundaryFinder::Line, text);
-        int begin = 0;
-        const auto endRun = [&](int end) {
-            if (end - begin >= kLongRun) runs.emplace_back(begin, end);
-        };
-        for (int at = static_cast<int>(finder.toNextBoundary()); at >= 0;
-             at = static_cast<int>(finder.toNextBoundary())) {
-            for (int index = begin; index < at; ++index) {
-                if (text.at(index).isSpace()) {
-                    endRun(index);
-                    begin = index + 1;
-                }
-            }
-            endRun(at);
-            begin = at;
+        const int size = static_cast<int>(text.size());
+        int stretch = 0;
+        for (int index = 0; index <= size; ++index) {
+            if (index < size && !text.at(index).isSpace()) continue;
+            if (index - stretch >= kLongRun) addLongRuns(text, stretch, index, runs);
+            stretch = index + 1;
         }
         return runs;
+    }
+
+    // The runs inside text[begin, end), which holds no white space.
+    static void addLongRuns(const QString& text, int begin, int end,
+                            std::vector<std::pair<int, int>>& runs) {
+        const QString stretch = text.mid(begin, end - begin);
+        QTextBoundaryFinder finder(QTextBoundaryFinder::Line, stretch);
+        int runBegin = 0;
+        for (qsizetype at = finder.toNextBoundary(); at >= 0; at = finder.toNextBoundary()) {
+            if (at - runBegin >= kLongRun)
+                runs.emplace_back(begin + runBegin, begin + static_cast<int>(at));
+            runBegin = static_cast<int>(at);
+        }
     }
 
     void layOutBlock(const QTextBlock& block) {
