@@ -110,7 +110,8 @@ void Tmain::openFindDialog() {
     }};
     for (const auto& [memo, dialog] : order) {
         if (!memo->isHidden()) {
-            dialog->present();
+            // Clear of the pane it searches, where what it finds is selected.
+            dialog->present(QRect(memo->mapToGlobal(QPoint(0, 0)), memo->size()));
             return;
         }
     }

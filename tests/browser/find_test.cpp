@@ -301,6 +301,14 @@ void FindTest::dialogOfTheTopicOnScreen() {
         QCOMPARE(fixture.find(name)->isVisible(), name == dialogName);
     }
     QVERIFY(!dialog->isModal());
+    // Clear of the answer pane it searches, where it selects what it finds.
+    auto* pane = fixture.find<controls::DBMemo>(memoName);
+    const QRect paneArea(pane->mapToGlobal(QPoint(0, 0)), pane->size());
+    QVERIFY2(!dialog->frameGeometry().intersects(paneArea), qPrintable(QStringLiteral("%1,%2 %3x%4")
+                                                                           .arg(dialog->x())
+                                                                           .arg(dialog->y())
+                                                                           .arg(dialog->width())
+                                                                           .arg(dialog->height())));
     // Left to right, as the desktop's own find dialog: the text box, then the buttons to its
     // right.
     QCOMPARE(dialog->layoutDirection(), Qt::LeftToRight);
