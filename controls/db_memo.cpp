@@ -146,10 +146,17 @@ private:
 
         const int linesBefore = doc->lineCount();
         const_cast<QTextBlock&>(block).setLineCount(block.isVisible() ? layout->lineCount() : 0);
-        if (doc->lineCount() != linesBefore) Q_EMIT documentSizeChanged(documentSize());
+        // The pane answers this signal by laying out more paragraphs to size its scroll bar;
+        // those layouts must not call it back again (the base class has a private guard for it).
+        if (doc->lineCount() != linesBefore && !m_reportingSize) {
+            m_reportingSize = true;
+            Q_EMIT documentSizeChanged(documentSize());
+            m_reportingSize = false;
+        }
     }
 
     int m_blockCount = 1;  // as the base class counts them: an empty document has one
+    bool m_reportingSize = false;
 };
 
 }  // namespace
