@@ -63,7 +63,7 @@ protected:
 
 private:
     // Runs this long without a break opportunity are taken line by line as described above;
-    // shorter words always fit a line of the pane.
+    // Qt measuring a shorter word again for a few lines costs next to nothing.
     static constexpr int kLongRun = 256;
 
     // The runs of at least kLongRun characters of `text` with no break opportunity (nor any
