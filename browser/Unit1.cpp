@@ -447,6 +447,11 @@ void Tmain::bindViews() {
         for (std::size_t i = 0; i < boundControls.size(); ++i)
             link->addMapping(boundControls[i], kShownFields[i]);
         link->addGrid(shown.grid, kTitleField);
+        // With no current record (nothing matches the filter or the search) there is nothing
+        // to edit: a new record starts only from the grid.
+        link->setNoRowNotice(QStringLiteral(
+            "No record is shown, so there is nothing to edit here. Insert in the list of "
+            "titles starts a new record."));
         connect(recordSet, &content::RecordSet::currentChanged, link,
                 [link, recordSet] { link->setCurrentRow(recordSet->currentRow()); });
         // A field that cannot be read shows empty in its pane; the reason is told once per

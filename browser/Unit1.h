@@ -6,7 +6,6 @@
 #include <QString>
 #include <QWidget>
 
-class QGroupBox;
 class QRadioButton;
 
 #include "content/content_store.h"
@@ -24,6 +23,7 @@ class DBText;
 class Edit;
 class FindDialog;
 class FontDialog;
+class GroupBox;
 class HotSpot;
 class Label;
 class Panel;
@@ -189,7 +189,7 @@ public:
     // Inside Panel1, from the bottom of its stacking order up.
     controls::Picture* Image3 = nullptr;
     controls::DBGrid* DBzertol = nullptr;
-    QGroupBox* GroupBox1 = nullptr;
+    controls::GroupBox* GroupBox1 = nullptr;
     QRadioButton* RadioButton1 = nullptr;  // inside GroupBox1, as are the next three
     QRadioButton* RadioButton2 = nullptr;
     controls::SpeedButton* SpeedButton9 = nullptr;

@@ -1,7 +1,6 @@
 // Advanced search: a panel over the lower right of the window that searches the whole
 // collection in the question or in the answer, lists the titles found and shows the current
 // one in the advanced-search view.
-#include <QGroupBox>
 #include <QRadioButton>
 
 #include "browser/Unit1.h"
@@ -12,6 +11,7 @@
 #include "controls/db_text.h"
 #include "controls/edit.h"
 #include "controls/fonts.h"
+#include "controls/group_box.h"
 #include "controls/panel.h"
 #include "controls/speed_button.h"
 #include "controls/tcolor.h"
@@ -22,13 +22,12 @@ using controls::tColor;
 
 void Tmain::buildSearchPanel() {
     // Above the picture and the results grid, which the window builds first.
-    GroupBox1 = new QGroupBox(QStringLiteral("  تنظيمات   "), Panel1);
+    GroupBox1 = new controls::GroupBox(QStringLiteral("  تنظيمات   "), Panel1);
     GroupBox1->setObjectName(QStringLiteral("GroupBox1"));
     GroupBox1->setGeometry(40, 96, 193, 89);
     QPalette boxColours = GroupBox1->palette();
     boxColours.setColor(QPalette::Window, tColor(kWindowGreen));
     GroupBox1->setPalette(boxColours);
-    GroupBox1->setAutoFillBackground(true);
 
     RadioButton1 = new QRadioButton(QStringLiteral("جستجو در پرسش"), GroupBox1);
     RadioButton1->setObjectName(QStringLiteral("RadioButton1"));

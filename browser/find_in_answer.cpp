@@ -43,6 +43,37 @@ void selectCounted(controls::DBMemo& memo, const QString& counted, int offset, i
     memo.ensureCursorVisible();
 }
 
+// The letter a character is compared as. Letters that only the encoding tells apart (the text
+// shows them alike) are one letter, as the reader cannot see which one the answer holds: the
+// Persian keyboard types ی and ک where much Arabic-encoded text has ي (or ى) and ك, and the
+// Arabic-Indic digits that look like their Persian forms (all but 4, 5 and 6) are those digits.
+// Each folds to one other character, so positions and lengths stay those of the text. Letter
+// case is not folded: it shows.
+QChar findFolded(QChar c) {
+    switch (c.unicode()) {
+        case 0x064A:               // ي Arabic yeh
+        case 0x0649:               // ى alef maksura
+            return QChar(0x06CC);  // ی Persian yeh
+        case 0x0643:               // ك Arabic kaf
+            return QChar(0x06A9);  // ک keheh
+        case 0x0660:
+        case 0x0661:
+        case 0x0662:
+        case 0x0663:
+        case 0x0667:
+        case 0x0668:
+        case 0x0669:  // Arabic-Indic digits 0-3, 7-9
+            return QChar(c.unicode() - 0x0660 + 0x06F0);
+        default:
+            return c;
+    }
+}
+
+QString findFolded(QString text) {
+    for (QChar& c : text) c = findFolded(c);
+    return text;
+}
+
 QString noOccurrenceMessage(const QString& findText, bool continued) {
     const QString quoted = QLatin1Char('"') + findText + QLatin1Char('"');
     return (continued ? QStringLiteral("There are no further occurences of ")
@@ -79,7 +110,8 @@ void Tmain::openFindDialog() {
     }};
     for (const auto& [memo, dialog] : order) {
         if (!memo->isHidden()) {
-            dialog->present();
+            // Clear of the pane it searches, where what it finds is selected.
+            dialog->present(QRect(memo->mapToGlobal(QPoint(0, 0)), memo->size()));
             return;
         }
     }
@@ -92,9 +124,10 @@ void Tmain::findInAnswer(controls::DBMemo* memo, const QString& findText) {
     // occurrences, so the search starts over at the beginning.
     const bool continued = FindPos != 0 && m_lastMatch.memo == memo && m_lastMatch.text == text;
     const qsizetype start = continued ? qsizetype(FindPos) + findText.size() : 1;  // 1-based
-    const qsizetype found = findText.isEmpty() || start > text.size()
-                                ? -1
-                                : text.indexOf(findText, start - 1, Qt::CaseSensitive);
+    const qsizetype found =
+        findText.isEmpty() || start > text.size()
+            ? -1
+            : findFolded(text).indexOf(findFolded(findText), start - 1, Qt::CaseSensitive);
     if (found < 0) {
         FindPos = 0;
         m_lastMatch = {};

@@ -40,8 +40,13 @@ void DataLink::setModel(QAbstractItemModel* model) {
     followModel();
 }
 
+void DataLink::setNoRowNotice(const QString& notice) {
+    m_noRowNotice = notice;
+    showCurrentRow();
+}
+
 void DataLink::addMapping(QWidget* control, const QString& fieldName) {
-    m_mappings.push_back({control, fieldName});
+    m_mappings.push_back({control, fieldName, control->toolTip()});
     if (auto* memo = qobject_cast<DBMemo*>(control)) {
         connect(memo, &DBMemo::edited, this,
                 [this, memo, fieldName] { takeEdit(memo, fieldName); });
@@ -70,9 +75,7 @@ void DataLink::takeEdit(QWidget* control, const QString& fieldName) {
     const QMetaProperty property = control->metaObject()->userProperty();
     const QVariant typed = property.read(control);
     m_typingIn = control;  // the model's echo must not rewrite the control being typed in
-    if (m_row < 0) m_model->insertRows(m_model->rowCount(), 1);
-    const bool taken =
-        m_row >= 0 && m_model->setData(m_model->index(m_row, column), typed, Qt::EditRole);
+    const bool taken = m_model->setData(m_model->index(m_row, column), typed, Qt::EditRole);
     m_typingIn = nullptr;
     if (taken) return;
     // Refused: the control shows the record as it is again.
@@ -94,9 +97,9 @@ bool DataLink::lacksField(const QAbstractItemModel* model, const QString& fieldN
 }
 
 bool DataLink::takesTyping(const QString& fieldName) const {
-    if (!m_model || m_model->columnCount() == 0) return false;
+    if (!m_model || m_model->columnCount() == 0 || m_row < 0) return false;
     const int column = fieldColumn(fieldName);
-    if (m_row < 0 || column < 0) return true;
+    if (column < 0) return true;
     return m_model->flags(m_model->index(m_row, column)).testFlag(Qt::ItemIsEditable);
 }
 
@@ -118,8 +121,12 @@ void DataLink::showCurrentRow() {
 
 void DataLink::showRowIn(const Mapping& mapping) {
     if (!mapping.control) return;
-    if (auto* memo = qobject_cast<DBMemo*>(mapping.control.data()))
+    if (auto* memo = qobject_cast<DBMemo*>(mapping.control.data())) {
         memo->setReadOnly(!takesTyping(mapping.fieldName));
+        // Its own reason (a read-only collection) comes first.
+        const bool noRow = m_row < 0 && m_model && m_model->columnCount() > 0;
+        memo->setToolTip(noRow && mapping.toolTip.isEmpty() ? m_noRowNotice : mapping.toolTip);
+    }
     if (mapping.control == m_typingIn) return;
     QString value;
     if (m_model && m_row >= 0) {

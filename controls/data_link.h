@@ -22,12 +22,13 @@ class DBGrid;
 // owner of the rows moves its current record and calls setCurrentRow back.
 //
 // What the user types into a mapped DBMemo goes to the model's setData for the current row,
-// keystroke by keystroke (in a view without rows the model is first asked for a new row with
-// insertRows); grids do the same through their cells. Escape in either calls the model's
-// revert(). A grid's requests for a new record or a delete are passed on through
-// insertRequested and deleteRequested, for the owner of the rows to carry out. While the model
-// has no fields (nothing open), or the current row's cell of a memo's field is not editable
-// (rows that cannot be changed), the memo is read-only and takes no typing.
+// keystroke by keystroke; grids do the same through their cells. Escape in either calls the
+// model's revert(). A grid's requests for a new record or a delete are passed on through
+// insertRequested and deleteRequested, for the owner of the rows to carry out: that is the only
+// way a new row starts. While there is no current row (none at all, nothing open), or the
+// current row's cell of a memo's field is not editable (rows that cannot be changed), the memo
+// is read-only and takes no typing; without a current row it says so in its tooltip (see
+// setNoRowNotice) unless it has a tooltip of its own.
 class DataLink : public QObject {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(DataLink)
@@ -56,10 +57,13 @@ public:
     // 0-based current row, or -1 for none.
     int currentRow() const { return m_row; }
 
-    // Whether a control of `fieldName` takes typing: the model has fields and the current
-    // row's cell of the field is editable. Without a current row typing asks the model for a
-    // new row, which it may refuse.
+    // Whether a control of `fieldName` takes typing: there is a current row and its cell of
+    // the field is editable.
     bool takesTyping(const QString& fieldName) const;
+
+    // The tooltip of the mapped memos while there is no current row; a memo that had a tooltip
+    // when it was mapped keeps that one.
+    void setNoRowNotice(const QString& notice);
 
 public Q_SLOTS:
     // Makes `row` current and shows it in every control; -1 or a row the model does not have
@@ -76,6 +80,7 @@ private:
     struct Mapping {
         QPointer<QWidget> control;
         QString fieldName;
+        QString toolTip;  // the control's own, as it was mapped
     };
 
     void showCurrentRow();
@@ -87,6 +92,7 @@ private:
     std::vector<Mapping> m_mappings;
     std::vector<QPointer<DBGrid>> m_grids;
     int m_row = -1;
+    QString m_noRowNotice;
     QWidget* m_typingIn = nullptr;  // the control whose typing is being passed on
 };
 

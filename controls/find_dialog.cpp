@@ -2,11 +2,13 @@
 
 #include <QCheckBox>
 #include <QGroupBox>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
 #include <QVBoxLayout>
 
 namespace controls {
@@ -109,12 +111,48 @@ void FindDialog::setWholeWord(bool on) {
     m_wholeWord->setChecked(on);
 }
 
-void FindDialog::present() {
+void FindDialog::present(const QRect& keepClear) {
+    if (!isVisible() && keepClear.isValid()) placeClearOf(keepClear);
     show();
     raise();
     activateWindow();
     m_text->setFocus(Qt::OtherFocusReason);
     m_text->selectAll();
+}
+
+void FindDialog::placeClearOf(const QRect& area) {
+    QScreen* screen = QGuiApplication::screenAt(area.center());
+    if (screen == nullptr) screen = this->screen();
+    const QRect available = screen->availableGeometry();
+    // The frame the window manager adds is known once the dialog has been shown; before that,
+    // room is left for a title bar.
+    const QSize frame = frameGeometry().size() != size() ? frameGeometry().size()
+                                                         : size() + QSize(0, kTitleBarAllowance);
+    constexpr int kGap = 6;
+    const bool rightToLeft = parentWidget() != nullptr && parentWidget()->isRightToLeft();
+    const int alignedX = rightToLeft ? area.right() + 1 - frame.width() : area.left();
+    const QPoint candidates[] = {
+        {alignedX, area.bottom() + 1 + kGap},
+        {alignedX, area.top() - kGap - frame.height()},
+        rightToLeft ? QPoint(area.left() - kGap - frame.width(), area.top())
+                    : QPoint(area.right() + 1 + kGap, area.top()),
+        rightToLeft ? QPoint(area.right() + 1 + kGap, area.top())
+                    : QPoint(area.left() - kGap - frame.width(), area.top()),
+    };
+    const auto onScreen = [&](QPoint at) {
+        at.setX(qBound(available.left(), at.x(), available.right() + 1 - frame.width()));
+        at.setY(qBound(available.top(), at.y(), available.bottom() + 1 - frame.height()));
+        return at;
+    };
+    QPoint chosen = onScreen(candidates[0]);
+    for (const QPoint& candidate : candidates) {
+        const QPoint at = onScreen(candidate);
+        if (!QRect(at, frame).intersects(area)) {
+            chosen = at;
+            break;
+        }
+    }
+    move(chosen);
 }
 
 }  // namespace controls

@@ -38,8 +38,11 @@ public:
     void setWholeWord(bool on);
 
     // Shows the dialog without blocking its owner; when it is open already, brings it to the
-    // front. The find text is selected and has the focus, ready to be typed over.
-    void present();
+    // front where it is. The find text is selected and has the focus, ready to be typed over.
+    // A dialog that opens is placed clear of `keepClear` (global coordinates; the text it finds
+    // in), so that what it selects there is never under it: below it, else above it, else
+    // beside it, each as far as the screen allows, its trailing edge in line with the area's.
+    void present(const QRect& keepClear = {});
 
     QPushButton* findNextButton() const { return m_findNext; }
     QPushButton* cancelButton() const { return m_cancel; }
@@ -48,6 +51,11 @@ Q_SIGNALS:
     void findNext(const QString& text);
 
 private:
+    // Room left above the dialog for a title bar while its frame is not yet known.
+    static constexpr int kTitleBarAllowance = 32;
+
+    void placeClearOf(const QRect& area);
+
     QLineEdit* m_text = nullptr;
     QRadioButton* m_up = nullptr;
     QRadioButton* m_down = nullptr;

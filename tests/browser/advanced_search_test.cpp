@@ -144,6 +144,15 @@ void AdvancedSearchTest::panelAsDefined() {
     auto* group = fixture.find<QGroupBox>("GroupBox1");
     QVERIFY(group->autoFillBackground());
     QCOMPARE(group->palette().color(QPalette::Window), QColor(211, 240, 212));
+    // As drawn: the face is exactly that colour, and the frame's line (shadow and light) runs
+    // above the first radio button, not through it.
+    const QImage face = group->grab().toImage();
+    const QColor fill(211, 240, 212);
+    QCOMPARE(face.pixelColor(10, 40), fill);
+    int line = 0;
+    while (line < face.height() && face.pixelColor(20, line) == fill) ++line;
+    QVERIFY2(line + 1 < fixture.find("RadioButton1")->y(), qPrintable(QString::number(line)));
+    QCOMPARE(face.pixelColor(20, line + 2), fill);
     auto* box = fixture.find<controls::Edit>("ebarat");
     QVERIFY(!box->hasFrame());
     QCOMPARE(box->font().family(), QStringLiteral("Tahoma"));

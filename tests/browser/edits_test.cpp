@@ -82,7 +82,7 @@ private Q_SLOTS:
     void typedAnswerIsWrittenBeforeTheFilterRebuilds();
     void escapeDropsWhatWasTyped();
     void gridStartsFillsAndDeletesRecords();
-    void typingIntoAnEmptyResultStartsARecord();
+    void anEmptyResultTakesTypingOnlyAfterInsert();
     void aRefusedWriteKeepsTheRecordAndTheGridWhereTheyAre();
     void programEndWritesWhatIsPending();
     void readOnlyCollectionTakesNoTyping();
@@ -207,17 +207,42 @@ void EditsTest::gridStartsFillsAndDeletesRecords() {
     QVERIFY(fixture.boxes.isEmpty());
 }
 
-void EditsTest::typingIntoAnEmptyResultStartsARecord() {
+// With no current record the panes take no typing and say so; the grid's Insert starts one.
+void EditsTest::anEmptyResultTakesTypingOnlyAfterInsert() {
     BrowsingWindow fixture;
     showActive(fixture);
+    const auto before = kelvora::test::readFileBytes(fixture.file());
     auto* filter = fixture.find<QLineEdit>("Edit1");
     filter->clear();
     typeText(filter, u"هيچ"_qs);
     QCOMPARE(fixture.find<controls::Label>("Label9")->text(), QStringLiteral("0"));
     auto* answer = fixture.find<controls::DBMemo>("Memopakolliyat");
-    typeAtEnd(answer, u"پاسخ تازه"_qs);
-    QCOMPARE(answer->value(), u"پاسخ تازه"_qs);  // the first keystroke is kept
+    auto* question = fixture.find<controls::DBMemo>("Memopokolliyat");
+    for (controls::DBMemo* pane : {answer, question}) {
+        QVERIFY(pane->isReadOnly());
+        QVERIFY2(pane->toolTip().contains("No record"), qPrintable(pane->toolTip()));
+    }
+    typeAtEnd(answer, u"x"_qs);
+    QCOMPARE(answer->value(), QString());
+    QVERIFY(!fixture.recordSet(Source::topic1).hasPendingChange());
+    fixture.click("SpeedButton5");  // the cancel button: every record again, none added
+    QVERIFY2(fixture.boxes.isEmpty(), qPrintable(fixture.boxes.join('\n')));
+    QCOMPARE(fixture.find<controls::DBGrid>("DBkolliyat")->model()->rowCount(), 3);
+    QCOMPARE(kelvora::test::readFileBytes(fixture.file()), before);
+    QVERIFY(!answer->isReadOnly());
+    QCOMPARE(answer->toolTip(), QString());
+
+    // Empty again; Insert in the grid starts a record, which takes typing and is written.
+    filter->clear();
+    typeText(filter, u"هيچ"_qs);
+    auto* grid = fixture.find<controls::DBGrid>("DBkolliyat");
+    grid->setFocus();
+    press(grid, Qt::Key_Insert);
     QVERIFY(fixture.recordSet(Source::topic1).isNewRecordPending());
+    QVERIFY(!answer->isReadOnly());
+    QCOMPARE(answer->toolTip(), QString());
+    typeAtEnd(answer, u"پاسخ تازه"_qs);
+    QCOMPARE(answer->value(), u"پاسخ تازه"_qs);
     fixture.click("SpeedButton2");
     QVERIFY2(fixture.boxes.isEmpty(), qPrintable(fixture.boxes.join('\n')));
     const auto answers = answersInFile(fixture.file(), "kolliyat");

@@ -1,7 +1,8 @@
 // Find in answer text: the find button opens the dialog of the topic on screen; Find Next
 // selects each further occurrence in that topic's answer pane, counting line breaks as two
-// characters, and reports in the error box when there is none or no further one. A search
-// goes on from the last occurrence only in the pane, and the text, where it was found.
+// characters, and reports in the error box when there is none or no further one; letters that
+// only the encoding tells apart count as one. A search goes on from the last occurrence only in
+// the pane, and the text, where it was found.
 #include <vector>
 
 #include <QCheckBox>
@@ -26,9 +27,10 @@ namespace {
 // One press of Find Next and what it must lead to.
 struct Press {
     QString text;
-    int findPos;         // FindPos afterwards; 0 for a message
-    int selectionStart;  // where the selection starts in the pane's document; -1 for a message
-    QString message;     // the error box's text; empty when something is found
+    int findPos;            // FindPos afterwards; 0 for a message
+    int selectionStart;     // where the selection starts in the pane's document; -1 for a message
+    QString message;        // the error box's text; empty when something is found
+    QString selected = {};  // what is selected, when it is not `text` as typed
 };
 using Presses = std::vector<Press>;
 
@@ -122,6 +124,24 @@ void FindTest::findNextPresses_data() {
     QTest::newRow("of two overlapping occurrences only the first")
         << "ههه" << Options{}
         << Presses{{"هه", 1, 0, {}}, {"هه", 0, -1, further("هه")}, {"هه", 1, 0, {}}};
+    // Letters the encoding alone tells apart are one letter: typed ی ک find stored ي ى ك, and
+    // the other way round; the selection is the answer's own letters.
+    const QString book = u"\u06A9\u062A\u0627\u0628"_qs;  // کتاب
+    const QString one = u"\u06CC\u06A9\u06CC"_qs;         // یکی
+    QTest::newRow("Persian and Arabic yeh and kaf are one letter")
+        << u"\u0643\u062A\u0627\u0628 \u064A\u0643\u0649\u060C \u06A9\u062A\u0627\u0628 "
+           u"\u06CC\u06A9\u064A"_qs
+        << Options{}
+        << Presses{{book, 1, 0, {}, u"\u0643\u062A\u0627\u0628"_qs},
+                   {book, 11, 10, {}},
+                   {one, 16, 15, {}, u"\u06CC\u06A9\u064A"_qs},
+                   {one, 0, -1, further(one)},
+                   {one, 6, 5, {}, u"\u064A\u0643\u0649"_qs}};
+    QTest::newRow("Arabic-Indic digits that look like the Persian ones are those digits")
+        << u"\u0633\u0627\u0644 \u0661\u0663\u0667\u0668 \u0648 \u06F4"_qs << Options{}
+        << Presses{{u"\u06F1\u06F3\u06F7\u06F8"_qs, 5, 4, {}, u"\u0661\u0663\u0667\u0668"_qs},
+                   {u"\u0664"_qs, 0, -1, further(u"\u0664"_qs)},
+                   {u"\u0664"_qs, 0, -1, notFound(u"\u0664"_qs)}};
     QTest::newRow("a changed text goes on from the old position plus its own length")
         << "ab ab abc abc" << Options{}
         << Presses{{"ab", 1, 0, {}}, {"abc", 7, 6, {}}, {"ab", 11, 10, {}}};
@@ -153,7 +173,7 @@ void FindTest::findNextPresses() {
                      where + ": " + fixture.boxes.join('|').toUtf8());
             const QTextCursor cursor = memo->textCursor();
             QCOMPARE(cursor.selectionStart(), press.selectionStart);
-            QCOMPARE(cursor.selectedText(), press.text);
+            QCOMPARE(cursor.selectedText(), press.selected.isEmpty() ? press.text : press.selected);
             QCOMPARE(window.focusWidget(), memo);
         } else {
             QCOMPARE(fixture.boxes.size(), boxesBefore + 1);
@@ -281,6 +301,14 @@ void FindTest::dialogOfTheTopicOnScreen() {
         QCOMPARE(fixture.find(name)->isVisible(), name == dialogName);
     }
     QVERIFY(!dialog->isModal());
+    // Clear of the answer pane it searches, where it selects what it finds.
+    auto* pane = fixture.find<controls::DBMemo>(memoName);
+    const QRect paneArea(pane->mapToGlobal(QPoint(0, 0)), pane->size());
+    QVERIFY2(!dialog->frameGeometry().intersects(paneArea), qPrintable(QStringLiteral("%1,%2 %3x%4")
+                                                                           .arg(dialog->x())
+                                                                           .arg(dialog->y())
+                                                                           .arg(dialog->width())
+                                                                           .arg(dialog->height())));
     // Left to right, as the desktop's own find dialog: the text box, then the buttons to its
     // right.
     QCOMPARE(dialog->layoutDirection(), Qt::LeftToRight);

@@ -1,5 +1,6 @@
 // The widget layer on its own, with plain Qt models: colours, fonts, hot spots, labels, flat
 // buttons, the edit box's selection, and the data link with its bound controls and grid.
+#include <QAbstractTextDocumentLayout>
 #include <QApplication>
 #include <QFocusEvent>
 #include <QFontInfo>
@@ -7,6 +8,7 @@
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPlainTextEdit>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QStandardItemModel>
@@ -109,6 +111,8 @@ private Q_SLOTS:
     void typingAndRecordKeysReachTheModel();
     void memoFollowsReadingOrder();
     void memoScrollBars();
+    void memoWrapsAsTheStockPane_data();
+    void memoWrapsAsTheStockPane();
 };
 
 void ControlsTest::initTestCase() {
@@ -636,6 +640,72 @@ void ControlsTest::memoScrollBars() {
     QVERIFY(!answer->horizontalScrollBar()->isVisible());
     QVERIFY(!question->verticalScrollBar()->isVisible());
     QVERIFY(!question->horizontalScrollBar()->isVisible());
+}
+
+// Where each line of a pane's text starts, once every paragraph is laid out.
+QList<int> lineStarts(QPlainTextEdit* pane) {
+    QList<int> starts;
+    QTextDocument* document = pane->document();
+    for (QTextBlock block = document->begin(); block.isValid(); block = block.next()) {
+        document->documentLayout()->blockBoundingRect(block);
+        for (int line = 0; line < block.layout()->lineCount(); ++line)
+            starts << block.position() + block.layout()->lineAt(line).textStart();
+    }
+    return starts;
+}
+
+void ControlsTest::memoWrapsAsTheStockPane_data() {
+    QTest::addColumn<QString>("text");
+    const QString words = QStringLiteral(
+        "دانسته‌هایی از پیامبران و کتاب‌های آسمانی، ");
+    const QString base64 = QStringLiteral("QmFzZTY0IGlzIGEgZ3JvdXAgb2Yg+/c2ltaWxhcg").repeated(80);
+    const QString unbroken = QStringLiteral("abcdefghijklmnopqrstuvwxyz0123456789").repeated(90);
+    QTest::newRow("Persian paragraphs") << (words.repeated(30) + "\n" + words.repeated(7));
+    QTest::newRow("a run without a break, alone") << unbroken;
+    QTest::newRow("runs between words") << (words.repeated(3) + unbroken + " " + words + base64 +
+                                            "\n" + words + unbroken.left(300));
+    QTest::newRow("a run that ends in a short line") << (unbroken.left(1000) + " " + words);
+}
+
+// A pane breaks its lines where Qt's own plain-text pane does, long runs of text without a
+// break opportunity included (which it lays out in linear time, where Qt's own takes the
+// square of their length).
+void ControlsTest::memoWrapsAsTheStockPane() {
+    QFETCH(QString, text);
+    QWidget window;
+    window.setLayoutDirection(Qt::RightToLeft);
+    window.resize(600, 500);
+    QFont font(QStringLiteral("Tahoma"));
+    font.setPixelSize(13);
+    auto* memo = new controls::DBMemo(&window);
+    auto* stock = new QPlainTextEdit(&window);
+    for (QPlainTextEdit* pane : {static_cast<QPlainTextEdit*>(memo), stock}) {
+        pane->setFont(font);
+        pane->setFrameShape(QFrame::NoFrame);
+        pane->setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+        pane->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+        pane->document()->setDefaultTextOption(memo->document()->defaultTextOption());
+    }
+    memo->setGeometry(32, 0, 521, 201);
+    stock->setGeometry(32, 250, 521, 201);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    memo->setValue(text);
+    stock->setPlainText(text);
+    const QList<int> expected = lineStarts(stock);
+    QVERIFY(expected.size() > 5);
+    QCOMPARE(lineStarts(memo), expected);
+
+    // Typed into, in a run and between words: the same again.
+    for (int position : {int(text.size()) / 2, 10}) {
+        for (QPlainTextEdit* pane : {static_cast<QPlainTextEdit*>(memo), stock}) {
+            QTextCursor cursor(pane->document());
+            cursor.setPosition(position);
+            pane->setTextCursor(cursor);
+            QTest::keyClicks(pane, QStringLiteral("xyz "));
+        }
+        QCOMPARE(lineStarts(memo), lineStarts(stock));
+    }
 }
 
 QTEST_MAIN(ControlsTest)
