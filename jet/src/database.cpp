@@ -1,10 +1,10 @@
 #include "jet/database.h"
 
 #include "database_impl.h"
-#include "names.h"
+#include "format/names.h"
+#include "read/table_scan.h"
 #include "sql/executor.h"
 #include "sql/folded_texts.h"
-#include "table_scan.h"
 
 namespace jet {
 

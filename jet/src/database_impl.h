@@ -6,14 +6,14 @@
 #include <string>
 #include <string_view>
 
-#include "catalogue.h"
-#include "database_header.h"
 #include "jet/database.h"
 #include "jet/result_set.h"
-#include "page_source.h"
-#include "table_definition.h"
-#include "table_rows.h"
-#include "write/database_file.h"
+#include "pager/database_file.h"
+#include "pager/page_source.h"
+#include "read/catalogue.h"
+#include "read/database_header.h"
+#include "read/table_definition.h"
+#include "read/table_rows.h"
 
 namespace jet {
 

@@ -1,12 +1,12 @@
 #include "jet/result_set.h"
 
-#include "fingerprint.h"
-#include "layout.h"
-#include "long_value.h"
-#include "names.h"
-#include "result_set_data.h"
-#include "text_codec.h"
-#include "write/database_file.h"
+#include "format/fingerprint.h"
+#include "format/layout.h"
+#include "format/names.h"
+#include "format/text_codec.h"
+#include "pager/database_file.h"
+#include "read/long_value.h"
+#include "read/result_set_data.h"
 
 namespace jet {
 

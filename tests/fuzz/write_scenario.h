@@ -19,10 +19,10 @@
 #include <string>
 #include <vector>
 
+#include "format/layout.h"
 #include "jet/builder.h"
 #include "jet/database.h"
 #include "jet/value.h"
-#include "layout.h"
 
 namespace kelvora::fuzz {
 

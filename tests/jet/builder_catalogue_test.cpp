@@ -10,7 +10,7 @@
 
 #include "build_oracles.h"
 #include "build_test_support.h"
-#include "header_mask.h"
+#include "format/header_mask.h"
 #include "jet/builder.h"
 #include "jet/database.h"
 #include "jet_file_inspector.h"

@@ -14,15 +14,15 @@
 #include <random>
 
 #include "build_test_support.h"
-#include "data_page.h"
 #include "database_impl.h"
-#include "fingerprint.h"
+#include "format/data_page.h"
+#include "format/fingerprint.h"
+#include "format/layout.h"
 #include "jet/builder.h"
 #include "jet/database.h"
-#include "layout.h"
+#include "read/usage_map.h"
 #include "read_all.h"
 #include "test_files.h"
-#include "usage_map.h"
 
 namespace {
 

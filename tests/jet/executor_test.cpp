@@ -7,13 +7,13 @@
 #include <functional>
 
 #include "database_impl.h"
+#include "format/layout.h"
 #include "jet/database.h"
-#include "layout.h"
+#include "read/row_codec.h"
+#include "read/table_scan.h"
 #include "read_all.h"
 #include "reader_fixture.h"
-#include "row_codec.h"
 #include "sqlite_oracle.h"
-#include "table_scan.h"
 
 namespace {
 

@@ -5,8 +5,8 @@
 
 #include <functional>
 
+#include "format/layout.h"
 #include "jet/database.h"
-#include "layout.h"
 #include "test_files.h"
 
 namespace {

@@ -10,10 +10,10 @@
 #include <map>
 
 #include "database_impl.h"
+#include "format/layout.h"
 #include "jet/database.h"
-#include "layout.h"
 #include "oracles.h"
-#include "page_source.h"
+#include "pager/page_source.h"
 #include "test_files.h"
 
 namespace {

@@ -7,15 +7,15 @@
 #include <functional>
 #include <set>
 
-#include "data_page.h"
 #include "database_impl.h"
-#include "layout.h"
-#include "long_value.h"
+#include "format/data_page.h"
+#include "format/layout.h"
+#include "read/long_value.h"
+#include "read/row_codec.h"
+#include "read/table_scan.h"
+#include "read/usage_map.h"
 #include "read_all.h"
-#include "row_codec.h"
-#include "table_scan.h"
 #include "test_files.h"
-#include "usage_map.h"
 
 namespace {
 

@@ -23,7 +23,7 @@
 #include <thread>
 
 #include "faulty_file_io.h"
-#include "write/journal.h"
+#include "pager/journal.h"
 #include "write_test_support.h"
 
 namespace {

@@ -9,7 +9,7 @@
 #include "database_impl.h"
 #include "jet/database.h"
 #include "jet/value.h"
-#include "page_source.h"
+#include "pager/page_source.h"
 #include "sql/executor.h"
 
 namespace kelvora::test {

@@ -2,7 +2,7 @@
 
 #include <array>
 
-#include "layout.h"
+#include "format/layout.h"
 
 namespace jet::build {
 

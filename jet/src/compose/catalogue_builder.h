@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "compose/table_layout.h"
+#include "format/table_layout.h"
 #include "jet/builder.h"
 #include "jet/value.h"
 

@@ -5,12 +5,12 @@
 
 #include "compose/catalogue_builder.h"
 #include "compose/header_page.h"
-#include "compose/page_file.h"
 #include "compose/table_definition_writer.h"
-#include "compose/table_layout.h"
 #include "compose/table_writer.h"
 #include "compose/usage_map_builder.h"
-#include "names.h"
+#include "format/names.h"
+#include "format/table_layout.h"
+#include "pager/page_file.h"
 
 namespace jet::build {
 

@@ -2,8 +2,8 @@
 
 #include <cmath>
 
-#include "compose/byte_writer.h"
-#include "header_mask.h"
+#include "format/byte_writer.h"
+#include "format/header_mask.h"
 
 namespace jet::build {
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "compose/page_file.h"
+#include "pager/page_file.h"
 
 namespace jet::build {
 

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "compose/byte_writer.h"
+#include "format/byte_writer.h"
 
 namespace jet::build {
 

@@ -4,8 +4,8 @@
 #include <cmath>
 #include <limits>
 
-#include "compose/byte_writer.h"
-#include "text_codec.h"
+#include "format/byte_writer.h"
+#include "format/text_codec.h"
 
 namespace jet::build {
 

@@ -5,13 +5,13 @@
 #include <string>
 #include <vector>
 
-#include "compose/data_page_builder.h"
-#include "compose/long_value_writer.h"
-#include "compose/page_file.h"
-#include "compose/row_image.h"
-#include "compose/table_layout.h"
+#include "format/data_page_builder.h"
+#include "format/long_value_writer.h"
+#include "format/row_image.h"
+#include "format/table_layout.h"
 #include "jet/status.h"
 #include "jet/value.h"
+#include "pager/page_file.h"
 
 namespace jet::build {
 

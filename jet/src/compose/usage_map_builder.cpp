@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <map>
 
-#include "compose/byte_writer.h"
-#include "layout.h"
+#include "format/byte_writer.h"
+#include "format/layout.h"
 
 namespace jet::build {
 

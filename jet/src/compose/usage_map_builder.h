@@ -6,9 +6,9 @@
 #include <optional>
 #include <vector>
 
-#include "compose/data_page_builder.h"
-#include "compose/page_file.h"
+#include "format/data_page_builder.h"
 #include "jet/status.h"
+#include "pager/page_file.h"
 
 namespace jet::build {
 

@@ -1,4 +1,4 @@
-#include "collation.h"
+#include "sql/collation.h"
 
 #include <algorithm>
 #include <array>

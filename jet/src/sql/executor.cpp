@@ -5,15 +5,15 @@
 #include <memory>
 #include <optional>
 
-#include "catalogue.h"
 #include "database_impl.h"
-#include "layout.h"
-#include "names.h"
-#include "result_set_data.h"
+#include "format/layout.h"
+#include "format/names.h"
+#include "read/catalogue.h"
+#include "read/result_set_data.h"
+#include "read/table_scan.h"
 #include "sql/collation.h"
 #include "sql/folded_texts.h"
 #include "sql/like.h"
-#include "table_scan.h"
 
 namespace jet::sql {
 

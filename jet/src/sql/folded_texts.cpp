@@ -6,8 +6,8 @@
 #include <emmintrin.h>
 #endif
 
+#include "format/text_codec.h"
 #include "sql/collation.h"
-#include "text_codec.h"
 
 namespace jet::sql {
 

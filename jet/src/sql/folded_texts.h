@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "jet/status.h"
+#include "read/table_rows.h"
 #include "sql/like.h"
-#include "table_rows.h"
 
 namespace jet::sql {
 

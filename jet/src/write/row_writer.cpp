@@ -5,17 +5,17 @@
 #include <optional>
 #include <random>
 
-#include "compose/byte_writer.h"
-#include "compose/long_value_writer.h"
-#include "byte_reader.h"
-#include "data_page.h"
-#include "fingerprint.h"
-#include "layout.h"
-#include "long_value.h"
-#include "row_codec.h"
-#include "table_scan.h"
-#include "text_codec.h"
-#include "usage_map.h"
+#include "format/byte_reader.h"
+#include "format/byte_writer.h"
+#include "format/data_page.h"
+#include "format/fingerprint.h"
+#include "format/layout.h"
+#include "format/long_value_writer.h"
+#include "format/text_codec.h"
+#include "read/long_value.h"
+#include "read/row_codec.h"
+#include "read/table_scan.h"
+#include "read/usage_map.h"
 #include "write/usage_map_editor.h"
 
 namespace jet {

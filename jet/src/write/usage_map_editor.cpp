@@ -4,10 +4,10 @@
 #include <map>
 #include <vector>
 
-#include "compose/byte_writer.h"
-#include "byte_reader.h"
-#include "layout.h"
-#include "usage_map.h"
+#include "format/byte_reader.h"
+#include "format/byte_writer.h"
+#include "format/layout.h"
+#include "read/usage_map.h"
 
 namespace jet {
 
