@@ -7,6 +7,9 @@ cd "$(dirname "$0")/.."
 scripts/install-deps.sh test
 jobs=$(nproc)
 
+# House rules that need no build: the engine's layers include only downwards.
+scripts/check-layers.sh
+
 cmake --preset dev
 cmake --build build/dev -j"$jobs"
 ctest --preset dev -j"$jobs" --timeout 600

@@ -7,9 +7,9 @@
 
 namespace jet::build {
 
-Page headerPage(double creationDate) {
+PageBuffer headerPage(double creationDate) {
     using namespace layout;
-    Page page{};
+    PageBuffer page{};
     ByteWriter out(page);
     out.u8At(0, kPageHeader);
     out.bytesAt(1, kHeaderAfterType);

@@ -106,7 +106,7 @@ Status writeTableDefinition(PageFile& file, std::span<const std::uint32_t> pages
     // and the next 4088 bytes.
     std::size_t offset = 0;
     for (std::size_t i = 0; i < pages.size(); ++i) {
-        Page page{};
+        PageBuffer page{};
         std::size_t used = 0;
         if (i == 0) {
             used = std::min(length, layout::kPageSize);

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "compose/long_value_writer.h"
 #include "format/data_page_builder.h"
-#include "format/long_value_writer.h"
 #include "format/row_image.h"
 #include "format/table_layout.h"
 #include "jet/status.h"

@@ -28,8 +28,8 @@ std::vector<std::uint8_t> inlineMapRow(std::uint32_t startPage, std::size_t bitm
     return row;
 }
 
-Page bitmapPage() {
-    Page page{};
+PageBuffer bitmapPage() {
+    PageBuffer page{};
     page[0] = layout::kPageUsageBitmap;
     page[1] = layout::kPageMarker;
     return page;
@@ -37,7 +37,7 @@ Page bitmapPage() {
 
 // Writes the bitmap pages of a reference map, one per 32736-page range that has a set bit,
 // and returns the map row pointing at them.
-Result<std::vector<std::uint8_t>> referenceMap(const std::map<std::size_t, Page>& bitmaps,
+Result<std::vector<std::uint8_t>> referenceMap(const std::map<std::size_t, PageBuffer>& bitmaps,
                                                const std::vector<std::uint32_t>& bitmapPageNumbers,
                                                PageFile& file) {
     std::vector<std::uint8_t> row(layout::kUsageMapReferenceRowSize, 0);
@@ -72,7 +72,7 @@ Result<std::vector<std::uint8_t>> buildUsageMap(std::vector<std::uint32_t> pages
         return row;
     }
 
-    std::map<std::size_t, Page> bitmaps;
+    std::map<std::size_t, PageBuffer> bitmaps;
     for (std::uint32_t page : pages) {
         const std::size_t range = page / layout::kUsageBitmapPagesPerMapPage;
         if (range >= layout::kUsageMapReferenceMaxPages)
@@ -124,9 +124,9 @@ Status writeGlobalUsageMap(PageFile& file, std::size_t maxInlineBitmap) {
             JET_TRY(number);
             numbers.push_back(*number);
         }
-        std::map<std::size_t, Page> bitmaps;
+        std::map<std::size_t, PageBuffer> bitmaps;
         for (std::size_t range = 0; range < count; ++range) {
-            Page page = bitmapPage();
+            PageBuffer page = bitmapPage();
             auto bitmap = std::span(page).subspan(layout::kUsageBitmapPageData);
             for (std::size_t bit = 0; bit < perPage; ++bit) {
                 if (range * perPage + bit >= file.pageCount()) setBit(bitmap, bit);

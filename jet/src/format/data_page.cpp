@@ -78,16 +78,4 @@ Result<std::span<const std::uint8_t>> DataPage::row(std::uint16_t rowIndex,
     return std::span<const std::uint8_t>(m_page->data() + start, end - start);
 }
 
-Result<std::span<const std::uint8_t>> readPointedRow(const PageSource& source, RowPointer pointer,
-                                                     PageBuffer& buffer, const std::string& where) {
-    if (pointer.pageNumber == 0 || pointer.pageNumber >= source.pageCount())
-        return corrupt("row pointer to page " + std::to_string(pointer.pageNumber) +
-                       " outside the file (" + std::to_string(source.pageCount()) + " pages, " +
-                       where + ")");
-    JET_TRY(source.readPage(pointer.pageNumber, buffer));
-    auto page = DataPage::open(buffer, pointer.pageNumber, where);
-    JET_TRY(page);
-    return page->row(pointer.rowIndex, where);
-}
-
 }  // namespace jet

@@ -7,7 +7,6 @@
 #include "format/byte_reader.h"
 #include "format/layout.h"
 #include "jet/status.h"
-#include "pager/page_source.h"
 
 namespace jet {
 
@@ -61,11 +60,6 @@ private:
     std::uint32_t m_pageNumber;
     std::uint16_t m_rowCount;
 };
-
-// Reads the page named by `pointer` into `buffer` and returns the row's bytes. The page must be
-// a data page; `rowIndex` must be a slot of it. Used for usage-map rows and long values.
-Result<std::span<const std::uint8_t>> readPointedRow(const PageSource& source, RowPointer pointer,
-                                                     PageBuffer& buffer, const std::string& where);
 
 // "0x1a2b".
 std::string hexOffset(std::size_t value);

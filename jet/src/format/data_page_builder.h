@@ -6,7 +6,6 @@
 #include <span>
 
 #include "format/layout.h"
-#include "pager/page_file.h"
 
 namespace jet::build {
 
@@ -29,11 +28,11 @@ public:
     std::uint32_t pageNumber() const { return m_pageNumber; }
     std::size_t rowCount() const { return m_rowCount; }
     std::size_t freeSpace() const { return m_freeSpace; }
-    const Page& bytes() const { return m_page; }
+    const PageBuffer& bytes() const { return m_page; }
 
 private:
     std::uint32_t m_pageNumber;
-    Page m_page{};
+    PageBuffer m_page{};
     std::size_t m_rowCount = 0;
     std::size_t m_freeSpace = layout::kDataInitialFreeSpace;
     std::size_t m_rowsStart = layout::kPageSize;  // where the lowest row begins

@@ -273,3 +273,10 @@ inline constexpr std::size_t kUsageMapReferenceRowSize = 1 + 4 * kUsageMapRefere
 inline constexpr std::array<std::uint8_t, 2> kCompressedTextMarker = {0xFF, 0xFE};
 
 }  // namespace jet::layout
+
+namespace jet {
+
+// One page of the file, as read or as about to be written.
+using PageBuffer = std::array<std::uint8_t, layout::kPageSize>;
+
+}  // namespace jet

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "format/long_value_writer.h"
+#include "format/long_value_encoding.h"
 #include "format/table_layout.h"
 #include "jet/value.h"
 

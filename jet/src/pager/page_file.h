@@ -12,8 +12,6 @@
 
 namespace jet::build {
 
-using Page = std::array<std::uint8_t, layout::kPageSize>;
-
 // The file a build writes, page by page. Pages are numbered when allocated and may be written
 // in any order (a table definition is written after its rows); commit() checks that every
 // allocated page was written, flushes the file to disk, renames it over the target and removes

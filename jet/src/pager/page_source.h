@@ -12,11 +12,9 @@
 
 namespace jet {
 
-using PageBuffer = std::array<std::uint8_t, layout::kPageSize>;
-
-// Where the pages of a database come from: a file (read with pread, so one source may serve
-// several threads) or bytes in memory. Only whole pages count: a file whose size is not a
-// multiple of 4096 is read up to its last whole page, and its tail is ignored.
+// Where the pages of a database come from: a file (read with pread, at an offset, so reading
+// moves no file position) or bytes in memory. Only whole pages count: a file whose size is not
+// a multiple of 4096 is read up to its last whole page, and its tail is ignored.
 class PageSource {
 public:
     virtual ~PageSource() = default;

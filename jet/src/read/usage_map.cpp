@@ -28,6 +28,20 @@ Status collectBits(std::span<const std::uint8_t> bitmap, std::uint64_t firstPage
     return {};
 }
 
+// Reads the page named by `pointer` into `buffer` and returns the row's bytes. The page must be
+// a data page; `rowIndex` must be a slot of it.
+Result<std::span<const std::uint8_t>> readPointedRow(const PageSource& source, RowPointer pointer,
+                                                     PageBuffer& buffer, const std::string& where) {
+    if (pointer.pageNumber == 0 || pointer.pageNumber >= source.pageCount())
+        return corrupt("row pointer to page " + std::to_string(pointer.pageNumber) +
+                       " outside the file (" + std::to_string(source.pageCount()) + " pages, " +
+                       where + ")");
+    JET_TRY(source.readPage(pointer.pageNumber, buffer));
+    auto page = DataPage::open(buffer, pointer.pageNumber, where);
+    JET_TRY(page);
+    return page->row(pointer.rowIndex, where);
+}
+
 }  // namespace
 
 Result<std::vector<std::uint32_t>> UsageMap::readPages(const PageSource& source, RowPointer pointer,

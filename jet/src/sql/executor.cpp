@@ -5,7 +5,6 @@
 #include <memory>
 #include <optional>
 
-#include "database_impl.h"
 #include "format/layout.h"
 #include "format/names.h"
 #include "read/catalogue.h"
@@ -171,7 +170,7 @@ Result<Stage> queryStage(const CatalogEntry& query, const std::vector<const Quer
     return stage;
 }
 
-Result<ResolvedSource> resolveQuery(DatabaseImpl& database, const CatalogEntry& query) {
+Result<ResolvedSource> resolveQuery(DatabaseView& database, const CatalogEntry& query) {
     const std::string kind = queryKindName(query.flags);
     if ((query.flags & layout::kQueryKindMask) != layout::kQueryFlagsSelect)
         return cannotRun(query,
@@ -275,7 +274,7 @@ Result<ResolvedSource> resolveQuery(DatabaseImpl& database, const CatalogEntry& 
     return resolved;
 }
 
-Result<ResolvedSource> resolve(DatabaseImpl& database, std::u16string_view name) {
+Result<ResolvedSource> resolve(DatabaseView& database, std::u16string_view name) {
     if (const CatalogEntry* table = database.catalogue().findUserTable(name)) {
         auto definition = database.tableDefinition(*table);
         JET_TRY(definition);
@@ -701,7 +700,7 @@ bool isPlainLike(const SelectStatement& statement) {
 
 }  // namespace
 
-Result<ResultSet> execute(DatabaseImpl& database, const SelectStatement& statement) {
+Result<ResultSet> execute(DatabaseView& database, const SelectStatement& statement) {
     auto resolved = resolve(database, statement.source);
     JET_TRY(resolved);
     SnapshotRequest& request = resolved->request;
@@ -771,18 +770,18 @@ Result<ResultSet> execute(DatabaseImpl& database, const SelectStatement& stateme
     return project(*all, rows, request.columns, request.names);
 }
 
-Result<ResultSet> execute(DatabaseImpl& database, std::u16string_view text) {
+Result<ResultSet> execute(DatabaseView& database, std::u16string_view text) {
     auto statement = parseSelect(text);
     JET_TRY(statement);
     return execute(database, *statement);
 }
 
-Result<ResultSet> openByName(DatabaseImpl& database, std::u16string_view name) {
+Result<ResultSet> openByName(DatabaseView& database, std::u16string_view name) {
     return execute(database,
                    SelectStatement{std::u16string(name), std::nullopt, {}, false, {}, false});
 }
 
-Result<bool> checkByName(DatabaseImpl& database, std::u16string_view name) {
+Result<bool> checkByName(DatabaseView& database, std::u16string_view name) {
     // The same resolution as an open: the catalogue, the query's definition rows and the
     // table definition are read, the table's data pages are not.
     auto resolved = resolve(database, name);

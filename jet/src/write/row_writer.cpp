@@ -10,7 +10,7 @@
 #include "format/data_page.h"
 #include "format/fingerprint.h"
 #include "format/layout.h"
-#include "format/long_value_writer.h"
+#include "format/long_value_encoding.h"
 #include "format/text_codec.h"
 #include "read/long_value.h"
 #include "read/row_codec.h"
