@@ -88,7 +88,7 @@ Status DatabaseFile::refreshSize() {
     std::uint64_t size = 0;
     if (const int error = m_io->size(m_descriptor, size); error != 0)
         return ioError("cannot read the size of the database", error);
-    m_byteSize.store(size);
+    m_byteSize = size;
     return {};
 }
 
@@ -313,7 +313,7 @@ std::optional<FileChangeToken> DatabaseFile::changeToken() const {
     if (m_io->status(m_descriptor, info) != 0 || info.modifiedNs == 0 || info.changedNs == 0)
         return std::nullopt;
     FileChangeToken token;
-    token.ownWrites = m_ownWrites.load();
+    token.ownWrites = m_ownWrites;
     token.device = info.device;
     token.inode = info.inode;
     token.size = info.size;

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <atomic>
 #include <cstdint>
 #include <filesystem>
 #include <memory>
@@ -46,8 +45,8 @@ struct FileChangeToken {
 //    from it before anyone reads (see recoverJournal), once the journal has shown that it was
 //    written for this file;
 //  - re-reads the file's size each time a lock is taken, since other processes append pages.
-// One Database uses it from one thread at a time; readPage() may also be called by result
-// sets reading memo values; those reads take the shared lock and trust a long value only while
+// Its users are one Database and the result sets it made, which call readPage() to read memo
+// values later; those reads take the shared lock and trust a long value only while
 // its first page still carries the stamp its descriptor names, since freed long-value pages are
 // reset and used again (see "Space" in docs/architecture.md).
 class DatabaseFile final : public PageSource {
@@ -61,9 +60,9 @@ public:
 
     const std::string& name() const override { return m_name; }
     std::uint32_t pageCount() const override {
-        return static_cast<std::uint32_t>(m_byteSize.load() / layout::kPageSize);
+        return static_cast<std::uint32_t>(m_byteSize / layout::kPageSize);
     }
-    std::uint64_t byteSize() const override { return m_byteSize.load(); }
+    std::uint64_t byteSize() const override { return m_byteSize; }
     bool writable() const override { return m_writable; }
     Status readPage(std::uint32_t pageNumber, PageBuffer& out) const override;
 
@@ -149,8 +148,8 @@ private:
     std::shared_ptr<FileIo> m_io;
     int m_descriptor;
     bool m_writable;
-    std::atomic<std::uint64_t> m_byteSize;
-    std::atomic<std::uint64_t> m_ownWrites{0};  // writes, truncations and restores made here
+    std::uint64_t m_byteSize;
+    std::uint64_t m_ownWrites = 0;  // writes, truncations and restores made here
 };
 
 // Holds a lock on a DatabaseFile for one operation and releases it when it goes.
