@@ -40,8 +40,8 @@ void writeSqlite(const std::filesystem::path& path, const collection::SyntheticO
     sqlite3* db = nullptr;
     check(sqlite3_open(path.c_str(), &db), db, "open");
     check(sqlite3_exec(db, "PRAGMA journal_mode=OFF; PRAGMA synchronous=OFF; BEGIN", nullptr, nullptr, nullptr), db, "begin");
-    const auto spec = collection::syntheticCollection(options);
-    for (const auto& table : spec.tables) {
+    const auto description = collection::syntheticCollection(options);
+    for (const auto& table : description.tables) {
         const std::string name = jet::toUtf8(table.name);
         check(sqlite3_exec(db, ("CREATE TABLE " + name + " (kholase TEXT, porsesh TEXT, pasokh TEXT, pavaraghi TEXT)").c_str(),
                            nullptr, nullptr, nullptr), db, "create");

@@ -44,9 +44,9 @@ inline void writeBytes(const std::filesystem::path& path, const Bytes& bytes) {
 inline std::vector<Bytes> writeSeeds(const std::filesystem::path& folder,
                                      const std::filesystem::path& accessFolder) {
     std::vector<Bytes> seeds;
-    jet::DatabaseSpec spec;
+    jet::DatabaseDescription description;
     for (const std::u16string name : {u"ejaz", u"elm"}) {
-        jet::TableSpec table;
+        jet::TableDescription table;
         table.name = name;
         table.columns = {{u"kholase", jet::ColumnType::text, 255, true},
                          {u"porsesh", jet::ColumnType::memo, 0, true},
@@ -57,11 +57,11 @@ inline std::vector<Bytes> writeSeeds(const std::filesystem::path& folder,
                                   jet::Value(std::u16string(lengths[i], u'س')),
                                   i % 3 == 0 ? jet::Value(jet::Null{})
                                              : jet::Value(std::u16string(lengths[i] / 2, u'q'))});
-        spec.tables.push_back(std::move(table));
+        description.tables.push_back(std::move(table));
     }
-    spec.queries.push_back({u"Qejaz", u"ejaz"});
+    description.queries.push_back({u"Qejaz", u"ejaz"});
     const auto built = folder / "seed.mdb";
-    if (jet::createDatabase(built, spec).ok()) seeds.push_back(readBytes(built));
+    if (jet::createDatabase(built, description).ok()) seeds.push_back(readBytes(built));
     std::error_code ignored;
     std::filesystem::remove(built, ignored);
     for (const char* name : {"delTestV2000.mdb", "fixedNumericTestV2000.mdb",

@@ -26,10 +26,10 @@ const std::vector<std::string> kTables = {"kolliyat", "ejaz",    "elm",     "pay
 
 // The shape of the program's content file: seven tables of a title and three memos, each with
 // its SELECT * query.
-DatabaseSpec contentSpec(std::size_t rowsPerTable) {
-    DatabaseSpec spec;
+DatabaseDescription contentSpec(std::size_t rowsPerTable) {
+    DatabaseDescription spec;
     for (const std::string& name : kTables) {
-        TableSpec table;
+        TableDescription table;
         table.name = fromUtf8(name);
         table.columns = {{u"kholase", ColumnType::text, 255, true},
                          {u"porsesh", ColumnType::memo},
@@ -219,7 +219,7 @@ TEST_F(BuilderCatalogue, HeaderAndGlobalMapHoldTheEngineDefaults) {
     EXPECT_EQ(header[0x71], 0) << "sort-order version";
     double created = 0;
     std::memcpy(&created, header.data() + 0x72, sizeof created);
-    EXPECT_EQ(created, DatabaseSpec{}.creationDate);
+    EXPECT_EQ(created, DatabaseDescription{}.creationDate);
     const auto days = static_cast<std::uint32_t>(static_cast<std::int32_t>(std::trunc(created)));
     for (std::size_t i = 0; i < 40; i += 4)
         EXPECT_EQ(getU32(header, 0x42 + i) ^ days, 0u) << "empty password at byte " << i;
@@ -246,19 +246,19 @@ TEST(BuilderCatalogueFixtures, SmallVariantsReadEverywhere) {
     ASSERT_EQ(kelvora::test::mdbExportMissing(), "");  // mdbtools
     struct Variant {
         const char* name;
-        DatabaseSpec spec;
+        DatabaseDescription spec;
         std::vector<std::string> tables;
         std::vector<std::string> queries;
     };
-    DatabaseSpec missingTable = contentSpec(1);
+    DatabaseDescription missingTable = contentSpec(1);
     missingTable.tables.erase(missingTable.tables.begin() + 2);  // elm
-    DatabaseSpec missingQuery = contentSpec(1);
+    DatabaseDescription missingQuery = contentSpec(1);
     missingQuery.queries.pop_back();
-    DatabaseSpec extraColumn = contentSpec(1);
+    DatabaseDescription extraColumn = contentSpec(1);
     extraColumn.tables[0].columns.push_back({u"tarikh", ColumnType::dateTime});
     extraColumn.tables[0].rows[0].push_back(DateTime{45000});
     const Variant variants[] = {
-        {"nothing but the catalogue", DatabaseSpec{}, {}, {}},
+        {"nothing but the catalogue", DatabaseDescription{}, {}, {}},
         {"a table missing; its query kept, pointing at nothing",
          missingTable,
          {"kolliyat", "ejaz", "payambaran", "vahy", "mohamad", "pkelvora"},
@@ -281,10 +281,10 @@ TEST(BuilderCatalogueFixtures, SmallVariantsReadEverywhere) {
         EXPECT_EQ(kelvora::test::mdbToolsTableNames(file), variant.tables);
         EXPECT_EQ(kelvora::test::mdbToolsQueryNames(file), variant.queries);
         // The first table carries the variations; one is enough to read back in full.
-        for (const TableSpec& table : variant.spec.tables) {
+        for (const TableDescription& table : variant.spec.tables) {
             if (&table != &variant.spec.tables.front()) break;
             std::vector<std::string> columns;
-            for (const ColumnSpec& column : table.columns) columns.push_back(toUtf8(column.name));
+            for (const ColumnDescription& column : table.columns) columns.push_back(toUtf8(column.name));
             kelvora::test::expectTableEverywhere(file, toUtf8(table.name), columns, table.rows);
         }
         for (const std::string& problem : JetFileInspector(file).structureProblems())

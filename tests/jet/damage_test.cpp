@@ -152,9 +152,9 @@ std::size_t pageStart(std::uint32_t page) {
 
 // Two topic-like tables with short and long (LVAL) memos, and a saved query.
 Bytes buildTwoTables() {
-    jet::DatabaseSpec spec;
+    jet::DatabaseDescription spec;
     for (const std::u16string name : {u"ejaz", u"elm"}) {
-        jet::TableSpec table;
+        jet::TableDescription table;
         table.name = name;
         table.columns = {{u"kholase", jet::ColumnType::text, 255, true},
                          {u"pasokh", jet::ColumnType::memo, 0, true}};
@@ -385,8 +385,8 @@ TEST(CheckByName, ReadsNoRowsAndRefusesAsTheOpenDoes) {
 }
 
 TEST(TableDefinitionDamage, MoreColumnsThanJetAllowsIsDamage) {
-    jet::DatabaseSpec spec;
-    jet::TableSpec wide;
+    jet::DatabaseDescription spec;
+    jet::TableDescription wide;
     wide.name = u"wide";
     for (int i = 0; i < static_cast<int>(layout::kMaxColumns); ++i)
         wide.columns.push_back({u"c" + jet::fromUtf8(std::to_string(i)), jet::ColumnType::text, 10, true});

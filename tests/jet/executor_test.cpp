@@ -213,8 +213,8 @@ TEST(SnapshotTest, MemoIsReadWholeOnDemandAndCellsAreBoundsChecked) {
 
 TEST(TableDefinitionTest, DefinitionSpanningSeveralPagesIsReadWhole) {
     // 120 columns need about 5 KB of descriptors and names: more than one TDEF page.
-    jet::DatabaseSpec spec;
-    jet::TableSpec wide;
+    jet::DatabaseDescription spec;
+    jet::TableDescription wide;
     wide.name = u"wide";
     std::vector<jet::Value> row;
     for (int i = 0; i < 120; ++i) {
@@ -425,7 +425,7 @@ INSTANTIATE_TEST_SUITE_P(PatchedFixture, SavedQueryTest, ::testing::ValuesIn(que
                          [](const auto& info) { return std::string(info.param.name); });
 
 // A database written by our builder from `spec`, as bytes.
-Bytes buildBytes(const jet::DatabaseSpec& spec, const std::string& tag) {
+Bytes buildBytes(const jet::DatabaseDescription& spec, const std::string& tag) {
     const auto path = std::filesystem::temp_directory_path() /
                       ("kelvora-" + tag + "-" + std::to_string(::getpid()) + ".mdb");
     const jet::Status built = jet::createDatabase(path, spec);
@@ -449,8 +449,8 @@ std::vector<std::u16string> titles(const jet::ResultSet& rows) {
 }
 
 TEST(SavedQueryClauses, RunAsStoredAndBeneathTheStatement) {
-    jet::DatabaseSpec spec;
-    jet::TableSpec ejaz;
+    jet::DatabaseDescription spec;
+    jet::TableDescription ejaz;
     ejaz.name = u"ejaz";
     ejaz.columns = {{u"kholase", jet::ColumnType::text, 100},
                     {u"porsesh", jet::ColumnType::memo},
@@ -463,7 +463,7 @@ TEST(SavedQueryClauses, RunAsStoredAndBeneathTheStatement) {
                  row(u"آب", 5),   row(u"Zebra", 6), row(u"10", 7),     row(u"پرسش", 8),
                  row(u"۲ دو", 9), row(u"بهار", 10), row(u"APPLE", 11), row(u"co-op", 12),
                  row(u"coop", 13)};
-    jet::TableSpec names;  // whole rows repeat here
+    jet::TableDescription names;  // whole rows repeat here
     names.name = u"names";
     names.columns = {{u"kholase", jet::ColumnType::text, 20}};
     for (const char16_t* name : {u"Ali", u"ALI", u"علی", u"<null>", u"علي", u"<null>", u"b"})
@@ -471,7 +471,7 @@ TEST(SavedQueryClauses, RunAsStoredAndBeneathTheStatement) {
                                   ? jet::Value(jet::Null{})
                                   : jet::Value(std::u16string(name))});
     spec.tables = {ejaz, names};
-    using Key = jet::QuerySpec::OrderKey;
+    using Key = jet::QueryDescription::OrderKey;
     spec.queries = {
         {u"Qejaz", u"ejaz", u"", {Key{u"kholase", false}}},
         {u"Qnewest", u"ejaz", u"", {Key{u"[ejaz].[shomare]", true}}, false, 3},
@@ -563,14 +563,14 @@ protected:
                 out += *(letters.begin() + next(static_cast<std::uint32_t>(letters.size())));
             return out;
         };
-        jet::DatabaseSpec spec;
-        jet::TableSpec t;
+        jet::DatabaseDescription spec;
+        jet::TableDescription t;
         t.name = u"t";
         t.columns = {{u"id", jet::ColumnType::longInteger},
                      {u"title", jet::ColumnType::text, 50},
                      {u"body", jet::ColumnType::memo},
                      {u"n", jet::ColumnType::longInteger}};
-        jet::TableSpec u;  // rows repeat, also in another case
+        jet::TableDescription u;  // rows repeat, also in another case
         u.name = u"u";
         u.columns = {{u"title", jet::ColumnType::text, 50}, {u"n", jet::ColumnType::longInteger}};
         s_oracle = std::make_unique<kelvora::test::SqliteOracle>();

@@ -57,7 +57,7 @@ TEST(RowCache, TitleFilterFindsWhatTheMatcherFinds) {
 
     ScratchFolder folder;
     const auto file = folder.file("titles.mdb");
-    DatabaseSpec spec;
+    DatabaseDescription spec;
     std::vector<Row> rows;
     for (const Value& title : titles) rows.push_back({title, Null{}, Null{}, Null{}});
     spec.tables.push_back(collectionTable(u"ejaz", rows));
@@ -156,7 +156,7 @@ TEST_P(RowCacheFollowsTheFile, AfterAChangeTheFilterShowsIt) {
     const CacheCase& c = GetParam();
     ScratchFolder folder;
     const auto file = folder.file("data.mdb");
-    DatabaseSpec spec;
+    DatabaseDescription spec;
     spec.tables.push_back(collectionTable(
         u"ejaz", {record(u"نخست", Value(persian(10)), Value(persian(500))),
                   record(u"دوم", Value(persian(40, 3)), Null{})}));

@@ -21,8 +21,8 @@ const Value kThird = Value(std::u16string(u"سوم"));
 
 // Three records with answers of two LVAL chain rows each (8000 bytes), one with a short
 // question on a shared LVAL page.
-DatabaseSpec answersSpec() {
-    DatabaseSpec spec;
+DatabaseDescription answersSpec() {
+    DatabaseDescription spec;
     spec.tables.push_back(collectionTable(
         u"ejaz", {record(u"نخست", persian(100, 1), persian(4000, 1)),
                   record(u"دوم", Null{}, persian(4000, 2)),
@@ -35,7 +35,7 @@ struct File {
     std::filesystem::path path = folder.file("data.mdb");
     std::vector<Row> rows;
 
-    explicit File(const DatabaseSpec& spec, const build::BuildOptions& options = {}) {
+    explicit File(const DatabaseDescription& spec, const build::BuildOptions& options = {}) {
         const Status status = build::createDatabase(path, spec, options);
         if (!status.ok()) throw std::runtime_error(status.message());
         rows = spec.tables[0].rows;
@@ -150,7 +150,7 @@ TEST(SpaceReuse, SnapshotInAnotherProcessNeverShowsAnotherRecordsText) {
 // second record's next answer. A snapshot from before still holds descriptors naming rows 0 and
 // 1 of that page: neither reads the new row (another record's text), both are refused.
 TEST(SpaceReuse, ResetPageIsNotReadThroughOlderDescriptors) {
-    DatabaseSpec spec;
+    DatabaseDescription spec;
     spec.tables.push_back(collectionTable(u"ejaz", {record(u"نخست", Null{}, Null{}),
                                                     record(u"دوم", Null{}, Null{})}));
     File file(spec);

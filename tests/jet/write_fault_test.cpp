@@ -35,8 +35,8 @@ Row titled(std::u16string title) {
     return record(std::move(title), Null{}, Null{});
 }
 
-DatabaseSpec baseSpec() {
-    DatabaseSpec spec;
+DatabaseDescription baseSpec() {
+    DatabaseDescription spec;
     spec.tables.push_back(collectionTable(
         u"ejaz", {record(u"نخست", persian(10), persian(500)),
                   record(u"دوم", persian(40, 3), persian(3000, 5), std::u16string())}));
@@ -48,7 +48,7 @@ DatabaseSpec baseSpec() {
 }
 
 std::vector<Row> tableRows(const std::string& name) {
-    for (const TableSpec& table : baseSpec().tables)
+    for (const TableDescription& table : baseSpec().tables)
         if (toUtf8(table.name) == name) return table.rows;
     return {};
 }
@@ -612,8 +612,8 @@ void crashMidWrite(const std::filesystem::path& file, int call = 6) {
     ASSERT_TRUE(std::filesystem::exists(journalOf(file)));
 }
 
-DatabaseSpec otherSpec() {
-    DatabaseSpec spec;
+DatabaseDescription otherSpec() {
+    DatabaseDescription spec;
     spec.tables.push_back(collectionTable(
         u"ejaz", {record(u"دیگر", persian(12, 4), persian(700, 9)),
                   record(u"سوم", persian(30, 2), persian(2000, 8), std::u16string())}));

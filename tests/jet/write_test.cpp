@@ -32,12 +32,12 @@ struct Scene {
         header.assign(bytes.begin(), bytes.begin() + 4096);
     }
 
-    void built(const DatabaseSpec& spec, const std::string& tableName,
+    void built(const DatabaseDescription& spec, const std::string& tableName,
                const build::BuildOptions& options = {}) {
         const Status status = build::createDatabase(file, spec, options);
         if (!status.ok()) throw std::runtime_error(status.message());
         table = tableName;
-        for (const TableSpec& t : spec.tables)
+        for (const TableDescription& t : spec.tables)
             if (toUtf8(t.name) == tableName) rows = t.rows;
         remember();
     }
@@ -57,8 +57,8 @@ Row titled(std::u16string title) {
     return record(std::move(title), Null{}, Null{});
 }
 
-DatabaseSpec collectionSpec() {
-    DatabaseSpec spec;
+DatabaseDescription collectionSpec() {
+    DatabaseDescription spec;
     spec.tables.push_back(collectionTable(
         u"ejaz", {record(u"نخست", persian(10), persian(500)),
                   record(u"دوم", persian(40, 3), persian(3000, 5), std::u16string()),
@@ -316,8 +316,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, BuiltFileWrite, ::testing::ValuesIn(kBuiltCases)
 
 // A file past the 512 pages a default map row covers: a small table whose only page is full,
 // behind a filler table of chained memos.
-DatabaseSpec largeSpec() {
-    DatabaseSpec spec;
+DatabaseDescription largeSpec() {
+    DatabaseDescription spec;
     std::vector<Row> full;
     for (std::size_t i = 0; i < 7; ++i) full.push_back(titled(persian(255, i)));
     spec.tables.push_back(collectionTable(u"kam", full));
@@ -378,8 +378,8 @@ TEST(UsageMapGrowth, ReferenceMapsTakeTheNewPages) {
 // setting its flag and the table's last number in the table definition.
 TEST(AutoNumber, InsertTakesTheNextNumberAndRefusesAGivenOne) {
     Scene scene;
-    DatabaseSpec spec;
-    TableSpec table;
+    DatabaseDescription spec;
+    TableDescription table;
     table.name = u"shomare";
     table.columns = {{u"id", ColumnType::longInteger}, {u"kholase", ColumnType::text, 255, true}};
     table.rows = {{Value(std::int64_t{41}), Value(std::u16string(u"اول"))}};

@@ -93,9 +93,9 @@ SyntheticRecord syntheticRecord(int topic, std::uint32_t index, std::uint64_t se
     return record;
 }
 
-jet::DatabaseSpec syntheticCollection(const SyntheticOptions& options) {
-    jet::DatabaseSpec spec;
-    const auto columns = std::vector<jet::ColumnSpec>{{u"kholase", jet::ColumnType::text, 255},
+jet::DatabaseDescription syntheticCollection(const SyntheticOptions& options) {
+    jet::DatabaseDescription description;
+    const auto columns = std::vector<jet::ColumnDescription>{{u"kholase", jet::ColumnType::text, 255},
                                                       {u"porsesh", jet::ColumnType::memo},
                                                       {u"pasokh", jet::ColumnType::memo},
                                                       {u"pavaraghi", jet::ColumnType::memo}};
@@ -108,7 +108,7 @@ jet::DatabaseSpec syntheticCollection(const SyntheticOptions& options) {
     };
     const int topics = std::min<int>(options.topics, static_cast<int>(topicTables().size()));
     for (int topic = 0; topic < topics; ++topic) {
-        jet::TableSpec table;
+        jet::TableDescription table;
         table.name = topicTables()[static_cast<std::size_t>(topic)];
         table.columns = columns;
         auto next = std::make_shared<std::uint32_t>(0);
@@ -117,10 +117,10 @@ jet::DatabaseSpec syntheticCollection(const SyntheticOptions& options) {
             fill(row, syntheticRecord(topic, (*next)++, options.seed));
             return true;
         };
-        spec.tables.push_back(std::move(table));
+        description.tables.push_back(std::move(table));
     }
     if (options.withSearchTable) {
-        jet::TableSpec whole;
+        jet::TableDescription whole;
         whole.name = kSearchTable;
         whole.columns = columns;
         auto topic = std::make_shared<int>(0);
@@ -134,11 +134,11 @@ jet::DatabaseSpec syntheticCollection(const SyntheticOptions& options) {
             fill(row, syntheticRecord(*topic, (*next)++, options.seed));
             return true;
         };
-        spec.tables.push_back(std::move(whole));
+        description.tables.push_back(std::move(whole));
     }
-    for (const jet::TableSpec& table : spec.tables)
-        spec.queries.push_back({savedQueryName(table.name), table.name});
-    return spec;
+    for (const jet::TableDescription& table : description.tables)
+        description.queries.push_back({savedQueryName(table.name), table.name});
+    return description;
 }
 
 }  // namespace collection

@@ -36,6 +36,6 @@ std::u16string titleMarker(TitleShare share);
 // Whether the title of the record at `index` holds the marker of `share`.
 bool holdsMarker(TitleShare share, std::uint32_t index);
 
-jet::DatabaseSpec syntheticCollection(const SyntheticOptions& options);
+jet::DatabaseDescription syntheticCollection(const SyntheticOptions& options);
 
 }  // namespace collection

@@ -181,17 +181,17 @@ std::vector<std::vector<Value>> msysQueriesRows(const std::vector<CatalogueQuery
                             std::move(orderBytes), std::move(name1), Null{},
                             std::move(expression), static_cast<std::int64_t>(flag), Null{}});
         };
-        const QuerySpec& spec = query.spec;
+        const QueryDescription& description = query.description;
         std::int16_t options = kQueryOptionAllFields;
-        if (spec.distinct) options |= kQueryOptionDistinct;
-        if (spec.top != 0) options |= kQueryOptionTop;
+        if (description.distinct) options |= kQueryOptionDistinct;
+        if (description.top != 0) options |= kQueryOptionTop;
         add(kQueryAttrStart, 0, Null{});
         add(kQueryAttrKind, kQueryKindSelect, Null{});
         add(kQueryAttrOptions, options,
-            spec.top != 0 ? Value(fromUtf8(std::to_string(spec.top))) : Value(Null{}));
-        add(kQueryAttrTable, 0, spec.table);
-        if (!spec.where.empty()) add(kQueryAttrWhere, 0, Null{}, spec.where);
-        for (const QuerySpec::OrderKey& key : spec.orderBy)
+            description.top != 0 ? Value(fromUtf8(std::to_string(description.top))) : Value(Null{}));
+        add(kQueryAttrTable, 0, description.table);
+        if (!description.where.empty()) add(kQueryAttrWhere, 0, Null{}, description.where);
+        for (const QueryDescription::OrderKey& key : description.orderBy)
             add(kQueryAttrOrderBy, 0, key.descending ? Value(std::u16string(u"D")) : Value(Null{}),
                 key.column);
         add(kQueryAttrEnd, 0, Null{});

@@ -14,7 +14,7 @@ struct BuildOptions {
     std::size_t maxInlineBitmap = kMaxInlineBitmapSize;
 };
 
-Status createDatabase(const std::filesystem::path& path, const DatabaseSpec& spec,
+Status createDatabase(const std::filesystem::path& path, const DatabaseDescription& description,
                       const BuildOptions& options);
 
 // Checks a table, query or column name: 1 to 64 characters, no control characters, none of
