@@ -80,9 +80,9 @@ Result<std::unique_ptr<Database>> Database::open(const std::filesystem::path& pa
     JET_TRY(file);
     const std::shared_ptr<DatabaseFile> shared = std::move(*file);
     // The shared lock also rolls back what a writer that died left half-written.
-    JET_TRY(shared->lockShared());
-    auto impl = [&] {
-        FileLockGuard guard(shared.get());
+    auto impl = [&]() -> Result<std::unique_ptr<DatabaseImpl>> {
+        const SharedLockGuard lock(*shared);
+        JET_TRY(lock);
         return DatabaseImpl::open(shared, {});
     }();
     JET_TRY(impl);
@@ -113,23 +113,20 @@ std::vector<QueryInfo> Database::queries() const {
 
 Result<ResultSet> Database::execute(std::u16string_view statement) {
     // A snapshot is taken under the shared lock: no writer of ours is half-way meanwhile.
-    DatabaseFile* file = m_impl->file();
-    if (file != nullptr) JET_TRY(file->lockShared());
-    FileLockGuard guard(file);
+    const SharedLockGuard lock(*m_impl->sharedSource());
+    JET_TRY(lock);
     return sql::execute(*m_impl, statement);
 }
 
 Result<ResultSet> Database::openByName(std::u16string_view name) {
-    DatabaseFile* file = m_impl->file();
-    if (file != nullptr) JET_TRY(file->lockShared());
-    FileLockGuard guard(file);
+    const SharedLockGuard lock(*m_impl->sharedSource());
+    JET_TRY(lock);
     return sql::openByName(*m_impl, name);
 }
 
 Result<bool> Database::checkByName(std::u16string_view name) {
-    DatabaseFile* file = m_impl->file();
-    if (file != nullptr) JET_TRY(file->lockShared());
-    FileLockGuard guard(file);
+    const SharedLockGuard lock(*m_impl->sharedSource());
+    JET_TRY(lock);
     return sql::checkByName(*m_impl, name);
 }
 
@@ -139,9 +136,8 @@ Result<ResultSet> Database::readRow(std::u16string_view table, RowLocation row) 
         return Status(StatusCode::notFound, "there is no table \"" +
                                                 toUtf8(std::u16string(table)) + "\" in \"" +
                                                 m_impl->fileName() + "\"");
-    DatabaseFile* file = m_impl->file();
-    if (file != nullptr) JET_TRY(file->lockShared());
-    FileLockGuard guard(file);
+    const SharedLockGuard lock(*m_impl->sharedSource());
+    JET_TRY(lock);
     auto definition = m_impl->tableDefinition(*entry);
     JET_TRY(definition);
     SnapshotRequest request = allColumns(*definition);

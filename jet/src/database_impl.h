@@ -32,7 +32,7 @@ public:
                                                       OpenOptions options);
 
     const PageSource& source() const override { return *m_source; }
-    std::shared_ptr<const PageSource> sharedSource() const override { return m_source; }
+    std::shared_ptr<PageSource> sharedSource() const override { return m_source; }
     const std::string& fileName() const { return m_source->name(); }
     const DatabaseHeader& header() const { return m_header; }
     const Catalogue& catalogue() const override { return m_catalogue; }

@@ -73,12 +73,12 @@ public:
     // even on read-only media. Errors: ioError; a hot journal on a file this process cannot
     // write is refused, and so is a journal that was not written for this file (the message
     // says what was found and what to do); in both cases nothing is read or changed.
-    Status lockShared();
+    Status lockShared() override;
     // Takes the exclusive lock (read-write files only), rolling back a hot journal first.
     // Errors as lockShared; readOnly for a file opened read-only or one with more than one
     // name (hard link), whose journal could not be found through its other names.
     Status lockExclusive();
-    void unlock();
+    void unlock() override;
 
     // Writing, for a Transaction that holds the exclusive lock. Errors: ioError naming the file.
     Status writeBytes(std::uint64_t offset, const void* bytes, std::size_t size);

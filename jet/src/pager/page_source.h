@@ -12,9 +12,9 @@
 
 namespace jet {
 
-// Where the pages of a database come from: a file (read with pread, at an offset, so reading
-// moves no file position) or bytes in memory. Only whole pages count: a file whose size is not
-// a multiple of 4096 is read up to its last whole page, and its tail is ignored.
+// Where the pages of a database come from: the file (DatabaseFile, the pager) or bytes in
+// memory. Only whole pages count: a file whose size is not a multiple of 4096 is read up to its
+// last whole page, and its tail is ignored.
 class PageSource {
 public:
     virtual ~PageSource() = default;
@@ -30,15 +30,36 @@ public:
     // page and the page count), ioError when the system refuses the read.
     virtual Status readPage(std::uint32_t pageNumber, PageBuffer& out) const = 0;
 
-    // Opens a file. `writable` asks for read-write access and fails when the file cannot be
-    // opened for writing. Errors: notFound (no such file), ioError (any other refusal).
-    static Result<std::unique_ptr<PageSource>> openFile(const std::filesystem::path& path,
-                                                        bool writable);
+    // Readers take turns with writers through a shared lock on the file: lockShared() waits
+    // for a writer to finish, unlock() ends the turn. Bytes in memory have no one to wait for.
+    // Take it through SharedLockGuard.
+    virtual Status lockShared() { return {}; }
+    virtual void unlock() {}
+
     // Serves pages from `bytes` (read-only).
     static std::unique_ptr<PageSource> fromBytes(std::vector<std::uint8_t> bytes, std::string name);
 
 protected:
     Status pastEnd(std::uint32_t pageNumber) const;
+};
+
+// Holds the shared lock on a page source for one read and releases it when it goes. Taking the
+// lock can fail (see DatabaseFile::lockShared): check the guard with JET_TRY before reading.
+class SharedLockGuard {
+public:
+    explicit SharedLockGuard(PageSource& source) : m_source(source), m_status(source.lockShared()) {}
+    ~SharedLockGuard() {
+        if (m_status.ok()) m_source.unlock();
+    }
+    SharedLockGuard(const SharedLockGuard&) = delete;
+    SharedLockGuard& operator=(const SharedLockGuard&) = delete;
+
+    bool ok() const { return m_status.ok(); }
+    const Status& status() const { return m_status; }
+
+private:
+    PageSource& m_source;
+    Status m_status;
 };
 
 }  // namespace jet

@@ -24,7 +24,7 @@ public:
     std::shared_ptr<const TableRows> rows = std::make_shared<TableRows>();
     bool allRows = true;               // every row of `rows`, in their order; else `picks`
     std::vector<std::uint32_t> picks;  // indices into `rows`
-    std::shared_ptr<const PageSource> source;
+    std::shared_ptr<PageSource> source;
     std::u16string sourceName;  // the table, for messages
 
     std::size_t rowCount() const { return allRows ? rows->size() : picks.size(); }
@@ -35,7 +35,7 @@ public:
 
 // A snapshot of `rows` showing the table columns `tableColumns` as `names`: every row, or with
 // `picks` those rows in that order.
-std::shared_ptr<const ResultSetData> makeSnapshot(std::shared_ptr<const PageSource> source,
+std::shared_ptr<const ResultSetData> makeSnapshot(std::shared_ptr<PageSource> source,
                                                   std::shared_ptr<const TableRows> rows,
                                                   const std::vector<std::size_t>& tableColumns,
                                                   const std::vector<std::u16string>& names,

@@ -196,7 +196,7 @@ SnapshotRequest allColumns(const TableDefinition& table) {
     return request;
 }
 
-Result<ResultSet> takeSnapshot(std::shared_ptr<const PageSource> source,
+Result<ResultSet> takeSnapshot(std::shared_ptr<PageSource> source,
                                std::shared_ptr<const TableRows> rows,
                                const SnapshotRequest& request) {
     std::optional<std::vector<std::uint32_t>> picks;
@@ -226,7 +226,7 @@ Result<ResultSet> takeSnapshot(std::shared_ptr<const PageSource> source,
                                   request.names, std::move(picks)));
 }
 
-Result<ResultSet> takeSnapshot(std::shared_ptr<const PageSource> source,
+Result<ResultSet> takeSnapshot(std::shared_ptr<PageSource> source,
                                const TableDefinition& table, const SnapshotRequest& request) {
     auto rows = request.only ? readRowAt(*source, table, *request.only)
                              : readTableRows(*source, table);

@@ -76,10 +76,10 @@ struct SnapshotRequest {
 // Scans the table into a ResultSet. Short values are checked as they are read and decoded when
 // asked for; memo and OLE values keep their descriptor only (a memo filter column is read to be
 // tested, then dropped).
-Result<ResultSet> takeSnapshot(std::shared_ptr<const PageSource> source,
+Result<ResultSet> takeSnapshot(std::shared_ptr<PageSource> source,
                                const TableDefinition& table, const SnapshotRequest& request);
 // The same over rows already read (`request.only` is not looked at).
-Result<ResultSet> takeSnapshot(std::shared_ptr<const PageSource> source,
+Result<ResultSet> takeSnapshot(std::shared_ptr<PageSource> source,
                                std::shared_ptr<const TableRows> rows,
                                const SnapshotRequest& request);
 

@@ -22,7 +22,7 @@ public:
     virtual ~DatabaseView() = default;
 
     virtual const PageSource& source() const = 0;
-    virtual std::shared_ptr<const PageSource> sharedSource() const = 0;
+    virtual std::shared_ptr<PageSource> sharedSource() const = 0;
     virtual const Catalogue& catalogue() const = 0;
     virtual Result<TableDefinition> tableDefinition(const CatalogEntry& table) const = 0;
     // The rows of `table` as the file holds them now. Called under the shared lock.
