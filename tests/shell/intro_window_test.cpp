@@ -24,6 +24,7 @@
 #include "controls/window_chrome.h"
 #include "file_from_outside.h"
 #include "read_only_file.h"
+#include "scoped_handlers.h"
 #include "shell/vorudi.h"
 #include "window_fixture.h"
 
@@ -719,7 +720,7 @@ void IntroWindowTest::closingWritesWhatWasTypedOrAsks() {
     QVERIFY(topic1.setValue(0, 2, QStringLiteral("typed")));
     QStringList asked;
     bool yes = false;
-    controls::setConfirmBoxHandler([&](const QString& caption, const QString& text) {
+    const ScopedConfirmBox confirmations([&](const QString& caption, const QString& text) {
         asked << caption + "|" + text;
         return yes;
     });
@@ -757,7 +758,6 @@ void IntroWindowTest::closingWritesWhatWasTypedOrAsks() {
              qPrintable(text));
     QCOMPARE(kelvora::test::recordsInFile(fixture.file(), "kolliyat").at(u"نخست kolliyat"_qs).at(1),
              QStringLiteral("theirs"));
-    controls::setConfirmBoxHandler({});
 }
 
 void IntroWindowTest::closingWritesPendingChangesAndEnds() {
@@ -768,12 +768,11 @@ void IntroWindowTest::closingWritesPendingChangesAndEnds() {
     topic1.next();
     QVERIFY(topic1.setValue(1, 2, QStringLiteral("written at the end")));
     QStringList asked;
-    controls::setConfirmBoxHandler([&](const QString&, const QString& text) {
+    const ScopedConfirmBox confirmations([&](const QString&, const QString& text) {
         asked << text;
         return false;
     });
     QCOMPARE(closeInTheEventLoop(form), 0);
-    controls::setConfirmBoxHandler({});
     QVERIFY(asked.isEmpty());
     QVERIFY(fixture.boxes.isEmpty());
     QCOMPARE(kelvora::test::recordsInFile(fixture.file(), "kolliyat").at(u"دوم kolliyat"_qs).at(1),
@@ -798,12 +797,11 @@ void IntroWindowTest::unsavedChangesGoToTheDataFolderWhenTheCollectionsCannotTak
     content::RecordSet& topic2 = fixture.recordSet(content::Source::topic2);
     QVERIFY(topic2.setValue(0, 3, QStringLiteral("پانوشت تازه\r\nسطر دوم")));
     QStringList asked;
-    controls::setConfirmBoxHandler([&](const QString&, const QString& text) {
+    const ScopedConfirmBox confirmations([&](const QString&, const QString& text) {
         asked << text;
         return true;
     });
     QCOMPARE(closeInTheEventLoop(form), 0);
-    controls::setConfirmBoxHandler({});
     QCOMPARE(asked.size(), 1);
     QVERIFY(keptChanges(folder).isEmpty());
     const QMap<QString, QString> kept = keptChanges(dataFolder);
