@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cassert>
 #include <string>
 #include <utility>
 #include <variant>
@@ -22,7 +23,7 @@ enum class StatusCode {
     invalidArgument,  // a request the engine refuses as given (bad names or values for a new file)
 };
 
-class Status {
+class [[nodiscard]] Status {
 public:
     Status() = default;
     Status(StatusCode code, std::string message) : m_code(code), m_message(std::move(message)) {}
@@ -46,10 +47,12 @@ inline Status corrupt(std::string message) { return {StatusCode::corrupt, std::m
 
 // A value or the Status that explains why there is none.
 template <typename T>
-class Result {
+class [[nodiscard]] Result {
 public:
     Result(T value) : m_state(std::move(value)) {}
-    Result(Status status) : m_state(std::move(status)) {}
+    // A failure. An ok Status carries neither a value nor a reason, so it is refused: debug
+    // builds stop here, others turn it into a failure that names the mistake.
+    Result(Status status) : m_state(refuseOk(std::move(status))) {}
 
     bool ok() const { return m_state.index() == 0; }
     explicit operator bool() const { return ok(); }
@@ -69,6 +72,13 @@ public:
     }
 
 private:
+    static Status refuseOk(Status status) {
+        assert(!status.ok() && "a Result needs a value or a failure");
+        if (status.ok())
+            return {StatusCode::invalidArgument, "engine fault: a result with no value"};
+        return status;
+    }
+
     std::variant<T, Status> m_state;
 };
 

@@ -149,7 +149,8 @@ Status Transaction::rollBack(const JournalImage& image, const Status& failure) {
             closeJournal();
             int removed = io.remove(m_file.journalPath());
             if (removed == 0) removed = syncFolderOf(io, m_file.journalPath());
-            m_file.refreshSize();
+            // A size that cannot be read now is read again at the next lock.
+            (void)m_file.refreshSize();
             if (removed == 0) return {};
             return {failure.code(),
                     failure.message() +
@@ -158,7 +159,7 @@ Status Transaction::rollBack(const JournalImage& image, const Status& failure) {
         }
     }
     const Status restored = m_file.applyJournal(m_file.descriptor(), image);
-    m_file.refreshSize();
+    (void)m_file.refreshSize();
     if (restored.ok()) {
         discardJournal();
         return {failure.code(), failure.message() + "; the database was left as it was before"};
@@ -176,14 +177,14 @@ Status Transaction::commit() {
     if (Status status = writeJournal(image); !status.ok()) {
         // Nothing in the database has changed yet.
         discardJournal();
-        m_file.refreshSize();
+        (void)m_file.refreshSize();
         return status;
     }
     Status status = writePages();
     if (status.ok()) status = finishJournal();
     if (status.ok()) {
         // The change is made: a size that cannot be read now is read again at the next lock.
-        m_file.refreshSize();
+        (void)m_file.refreshSize();
         return {};
     }
     return rollBack(image, status);
