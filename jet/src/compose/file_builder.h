@@ -11,7 +11,7 @@ namespace jet::build {
 // Knobs the tests turn to reach layouts that otherwise need very large files.
 struct BuildOptions {
     // Usage maps whose bitmap would be larger become reference maps (type-0x05 pages).
-    std::size_t maxInlineBitmap = kMaxInlineBitmapSize;
+    std::size_t maxInlineBitmap = layout::kUsageMapMaxInlineBitmap;
 };
 
 Status createDatabase(const std::filesystem::path& path, const DatabaseDescription& description,

@@ -10,8 +10,6 @@ namespace jet::build {
 
 namespace {
 
-constexpr std::uint32_t kInlineWindow = 512;  // inline maps start on a multiple of this
-
 std::size_t roundUp(std::size_t value, std::size_t step) {
     return (value + step - 1) / step * step;
 }
@@ -60,7 +58,7 @@ Result<std::vector<std::uint8_t>> buildUsageMap(std::vector<std::uint32_t> pages
     std::sort(pages.begin(), pages.end());
     if (pages.empty()) return inlineMapRow(0, layout::kUsageMapDefaultBitmapSize);
 
-    const std::uint32_t start = pages.front() / kInlineWindow * kInlineWindow;
+    const std::uint32_t start = pages.front() / layout::kUsageMapInlineWindow * layout::kUsageMapInlineWindow;
     const std::size_t span = static_cast<std::size_t>(pages.back() - start) + 1;
     const std::size_t bitmapSize =
         std::max(layout::kUsageMapDefaultBitmapSize,

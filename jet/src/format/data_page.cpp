@@ -49,7 +49,7 @@ bool DataPage::isLongValuePage() const {
 
 std::uint16_t DataPage::rawSlot(std::uint16_t rowIndex) const {
     std::uint16_t raw = 0;
-    ByteReader(*m_page).u16At(layout::kDataRowSlots + 2 * std::size_t{rowIndex}, raw);
+    ByteReader(*m_page).u16At(layout::kDataRowSlots + layout::kRowSlotSize * rowIndex, raw);
     return raw;
 }
 
@@ -66,7 +66,7 @@ Result<std::span<const std::uint8_t>> DataPage::row(std::uint16_t rowIndex,
     const std::size_t start = rawSlot(rowIndex) & layout::kRowSlotOffsetMask;
     const std::size_t end =
         rowIndex == 0 ? layout::kPageSize : (rawSlot(rowIndex - 1) & layout::kRowSlotOffsetMask);
-    const std::size_t rowArea = layout::kDataRowSlots + 2 * std::size_t{m_rowCount};
+    const std::size_t rowArea = layout::kDataRowSlots + layout::kRowSlotSize * m_rowCount;
     if (start < rowArea || end > layout::kPageSize)
         return corrupt("row offset " + hexOffset(start) + " outside the row area (page " +
                        std::to_string(m_pageNumber) + ", row " + std::to_string(rowIndex) + ", " +

@@ -6,12 +6,6 @@
 
 namespace jet::build {
 
-namespace {
-
-constexpr std::size_t kSlotSize = 2;
-
-}  // namespace
-
 DataPageBuilder::DataPageBuilder(std::uint32_t pageNumber, std::array<std::uint8_t, 4> owner)
     : m_pageNumber(pageNumber) {
     ByteWriter out(m_page);
@@ -30,16 +24,16 @@ std::array<std::uint8_t, 4> DataPageBuilder::ownerTable(std::uint32_t tdefPage) 
 
 bool DataPageBuilder::fits(std::size_t rowSize) const {
     return m_rowCount < layout::kMaxRowsPerPage && rowSize <= m_freeSpace &&
-           kSlotSize <= m_freeSpace - rowSize;
+           layout::kRowSlotSize <= m_freeSpace - rowSize;
 }
 
 std::uint8_t DataPageBuilder::addRow(std::span<const std::uint8_t> row) {
     const std::size_t start = m_rowsStart - row.size();
     ByteWriter out(m_page);
     out.bytesAt(start, row);
-    out.u16At(layout::kDataRowSlots + kSlotSize * m_rowCount, static_cast<std::uint16_t>(start));
+    out.u16At(layout::kDataRowSlots + layout::kRowSlotSize * m_rowCount, static_cast<std::uint16_t>(start));
     m_rowsStart = start;
-    m_freeSpace -= row.size() + kSlotSize;
+    m_freeSpace -= row.size() + layout::kRowSlotSize;
     const auto rowNumber = static_cast<std::uint8_t>(m_rowCount);
     ++m_rowCount;
     out.u16At(layout::kDataRowCount, static_cast<std::uint16_t>(m_rowCount));

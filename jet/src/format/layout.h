@@ -139,6 +139,7 @@ inline constexpr std::size_t kDataOwner = 0x04;
 inline constexpr std::size_t kDataChainStamp = 0x08;
 inline constexpr std::size_t kDataRowCount = 0x0C;
 inline constexpr std::size_t kDataRowSlots = 0x0E;
+inline constexpr std::size_t kRowSlotSize = 2;  // each entry of the slot table
 inline constexpr std::size_t kDataInitialFreeSpace = kPageSize - kDataRowSlots;  // 4082
 inline constexpr std::uint16_t kRowSlotOffsetMask = 0x1FFF;
 inline constexpr std::uint16_t kRowSlotMoved = 0x4000;     // slot holds a pointer to the row
@@ -242,6 +243,23 @@ inline constexpr std::size_t kDecimalSize = 17;     // sign byte + 4 x uint32, m
 inline constexpr std::size_t kDecimalMagnitude = 1;
 inline constexpr std::uint8_t kDecimalNegative = 0x80;
 
+// The bytes a value of a fixed-size type takes in the fixed area; 0 for booleans (the value is
+// the null-mask bit) and for variable-length types.
+constexpr std::size_t fixedValueSize(std::uint8_t type) {
+    switch (type) {
+        case kTypeByte: return 1;
+        case kTypeInteger: return 2;
+        case kTypeLong:
+        case kTypeSingle: return 4;
+        case kTypeCurrency:
+        case kTypeDouble:
+        case kTypeDateTime: return 8;
+        case kTypeGuid: return kGuidSize;
+        case kTypeDecimal: return kDecimalSize;
+        default: return 0;
+    }
+}
+
 // ---- long values (memo / OLE)
 inline constexpr std::size_t kLongValueDescriptorSize = 12;
 inline constexpr std::size_t kLongValuePointer = 4;
@@ -267,6 +285,10 @@ inline constexpr std::size_t kUsageBitmapPageData = 4;  // bitmap starts after "
 inline constexpr std::size_t kUsageBitmapPagesPerMapPage = (kPageSize - kUsageBitmapPageData) * 8;
 inline constexpr std::size_t kUsageMapDefaultBitmapSize = 64;  // a 69-byte row: 512 pages
 inline constexpr std::size_t kUsageMapBitmapGrowStep = 4;      // Access grows map rows by 4 bytes
+inline constexpr std::uint32_t kUsageMapInlineWindow = 512;     // an inline map starts on a multiple
+// The largest bitmap we let an inline map row carry before the map becomes a reference map: a
+// 4057-byte row, under the 4060-byte row limit, covering 32416 pages (about 130 MB).
+inline constexpr std::size_t kUsageMapMaxInlineBitmap = 4052;
 inline constexpr std::size_t kUsageMapReferenceRowSize = 1 + 4 * kUsageMapReferenceMaxPages;
 
 // ---- compressed text

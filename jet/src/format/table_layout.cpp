@@ -10,28 +10,8 @@ std::size_t TableLayout::longValueCount() const {
         columns.begin(), columns.end(), [](const ColumnLayout& c) { return c.longValue(); }));
 }
 
-std::size_t fixedAreaWidth(std::uint8_t type) {
-    switch (type) {
-        case layout::kTypeByte:
-            return 1;
-        case layout::kTypeInteger:
-            return 2;
-        case layout::kTypeLong:
-        case layout::kTypeSingle:
-            return 4;
-        case layout::kTypeCurrency:
-        case layout::kTypeDouble:
-        case layout::kTypeDateTime:
-            return 8;
-        case layout::kTypeGuid:
-            return 16;
-        default:
-            return 0;
-    }
-}
-
 bool isFixedType(std::uint8_t type) {
-    return type == layout::kTypeBoolean || fixedAreaWidth(type) > 0;
+    return type == layout::kTypeBoolean || layout::fixedValueSize(type) > 0;
 }
 
 TableLayout makeTableLayout(std::u16string name, const std::vector<ColumnDraft>& drafts,
@@ -55,7 +35,7 @@ TableLayout makeTableLayout(std::u16string name, const std::vector<ColumnDraft>&
             column.flags |= layout::kColumnFlagFixed;
             // Jet gives a fixed column the variable index that the next variable column gets.
             column.variableIndex = nextVariable;
-            const std::size_t width = fixedAreaWidth(draft.type);
+            const std::size_t width = layout::fixedValueSize(draft.type);
             column.fixedOffset = width > 0 ? nextFixed : 0;
             column.length =
                 static_cast<std::uint16_t>(draft.type == layout::kTypeBoolean ? 1 : width);

@@ -46,9 +46,7 @@ struct TableLayout {
     std::size_t longValueCount() const;
 };
 
-// Bytes a type takes in the fixed area; 0 for booleans (their value is the null-mask bit) and
-// for variable-length types.
-std::size_t fixedAreaWidth(std::uint8_t type);
+// Booleans and the types of layout::fixedValueSize.
 bool isFixedType(std::uint8_t type);
 
 // Numbers the columns in the given order, assigns fixed offsets and variable indexes. System

@@ -101,22 +101,6 @@ Status wrongSize(const ColumnDefinition& column, std::size_t size, const RowWher
                    ")");
 }
 
-// The stored size of a value of a fixed-size type; 0 for the others.
-std::size_t fixedValueSize(std::uint8_t type) {
-    switch (type) {
-        case layout::kTypeByte: return 1;
-        case layout::kTypeInteger: return 2;
-        case layout::kTypeLong:
-        case layout::kTypeSingle: return 4;
-        case layout::kTypeCurrency:
-        case layout::kTypeDouble:
-        case layout::kTypeDateTime: return 8;
-        case layout::kTypeGuid: return layout::kGuidSize;
-        case layout::kTypeDecimal: return layout::kDecimalSize;
-        default: return 0;
-    }
-}
-
 Status shortDescriptor(const ColumnDefinition& column, std::size_t size, const RowWhere& where) {
     return corrupt("long value descriptor of " + std::to_string(size) + " bytes in column " +
                    toUtf8(column.name) + " (" + where.text() + ")");
@@ -127,7 +111,7 @@ Status shortDescriptor(const ColumnDefinition& column, std::size_t size, const R
 Status checkField(const ColumnDefinition& column, const FieldBytes& field, const RowWhere& where) {
     if (column.type == layout::kTypeBoolean || field.null) return {};
     const std::size_t size = field.bytes.size();
-    if (const std::size_t fixed = fixedValueSize(column.type); fixed != 0 && size != fixed)
+    if (const std::size_t fixed = layout::fixedValueSize(column.type); fixed != 0 && size != fixed)
         return wrongSize(column, size, where);
     if ((column.type == layout::kTypeMemo || column.type == layout::kTypeOle) && size != 0 &&
         size < layout::kLongValueDescriptorSize)

@@ -39,30 +39,9 @@ bool ColumnDefinition::isLongValue() const {
 }
 
 std::size_t ColumnDefinition::fixedSize() const {
-    switch (type) {
-        case layout::kTypeBoolean:
-            return 0;
-        case layout::kTypeByte:
-            return 1;
-        case layout::kTypeInteger:
-            return 2;
-        case layout::kTypeLong:
-            return 4;
-        case layout::kTypeCurrency:
-            return 8;
-        case layout::kTypeSingle:
-            return 4;
-        case layout::kTypeDouble:
-            return 8;
-        case layout::kTypeDateTime:
-            return 8;
-        case layout::kTypeGuid:
-            return layout::kGuidSize;
-        case layout::kTypeDecimal:
-            return layout::kDecimalSize;
-        default:
-            return length;
-    }
+    if (type == layout::kTypeBoolean) return 0;
+    const std::size_t size = layout::fixedValueSize(type);
+    return size != 0 ? size : length;  // an unknown fixed type: its descriptor's length
 }
 
 Result<TableDefinition> TableDefinition::read(const PageSource& source, std::uint32_t tdefPage,

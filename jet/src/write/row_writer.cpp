@@ -22,9 +22,6 @@ namespace jet {
 
 namespace {
 
-constexpr std::size_t kSlotSize = 2;
-constexpr std::size_t kRowPointerSize = 4;
-
 std::string quote(std::u16string_view name) {
     return "\"" + toUtf8(name) + "\"";
 }
@@ -51,19 +48,19 @@ bool pageTakes(const PageBuffer& page, const std::array<std::uint8_t, 4>& owner,
     in.u16At(layout::kDataRowCount, count);
     in.u16At(layout::kDataFreeSpace, free);
     if (count >= layout::kMaxRowsPerPage) return false;
-    if (free < size + kSlotSize) return false;
+    if (free < size + layout::kRowSlotSize) return false;
     // mdb-reader takes the end of a long-value row from the slot before it without removing
     // the flag bits, so a live row right after a deleted one reads wrong there: such a page
     // takes no more rows until all of its rows are freed.
     if (count > 0 && std::equal(owner.begin(), owner.end(), layout::kLongValueOwner.begin())) {
         std::uint16_t last = 0;
-        in.u16At(layout::kDataRowSlots + kSlotSize * (count - 1), last);
+        in.u16At(layout::kDataRowSlots + layout::kRowSlotSize * (count - 1), last);
         if ((last & layout::kRowSlotDeleted) == layout::kRowSlotDeleted) return false;
     }
     std::size_t lowest = layout::kPageSize;
     for (std::uint16_t i = 0; i < count; ++i) {
         std::uint16_t raw = 0;
-        in.u16At(layout::kDataRowSlots + kSlotSize * i, raw);
+        in.u16At(layout::kDataRowSlots + layout::kRowSlotSize * i, raw);
         // Rows lie downward in slot order, each ending where the one before begins, and a new
         // row's end is read from the last slot: a page whose slots say otherwise is damaged,
         // and a row put there would not read back.
@@ -71,7 +68,7 @@ bool pageTakes(const PageBuffer& page, const std::array<std::uint8_t, 4>& owner,
         if (offset > lowest) return false;
         lowest = offset;
     }
-    const std::size_t slotsEnd = layout::kDataRowSlots + kSlotSize * (std::size_t{count} + 1);
+    const std::size_t slotsEnd = layout::kDataRowSlots + layout::kRowSlotSize * (std::size_t{count} + 1);
     return lowest >= slotsEnd && size <= lowest - slotsEnd;
 }
 
@@ -87,7 +84,7 @@ bool allRowsFreed(const PageBuffer& page) {
     if (count == 0 || count > layout::kMaxRowsPerPage) return false;
     for (std::uint16_t i = 0; i < count; ++i) {
         std::uint16_t raw = 0;
-        in.u16At(layout::kDataRowSlots + kSlotSize * i, raw);
+        in.u16At(layout::kDataRowSlots + layout::kRowSlotSize * i, raw);
         if ((raw & layout::kRowSlotDeleted) != layout::kRowSlotDeleted) return false;
     }
     return true;
@@ -117,15 +114,15 @@ std::uint8_t appendRow(PageBuffer& page, std::span<const std::uint8_t> row, std:
     std::size_t lowest = layout::kPageSize;
     for (std::uint16_t i = 0; i < count; ++i) {
         std::uint16_t raw = 0;
-        in.u16At(layout::kDataRowSlots + kSlotSize * i, raw);
+        in.u16At(layout::kDataRowSlots + layout::kRowSlotSize * i, raw);
         lowest = std::min<std::size_t>(lowest, raw & layout::kRowSlotOffsetMask);
     }
     const std::size_t start = lowest - row.size();
     build::ByteWriter out(page);
     out.bytesAt(start, row);
-    out.u16At(layout::kDataRowSlots + kSlotSize * count, static_cast<std::uint16_t>(start | flags));
+    out.u16At(layout::kDataRowSlots + layout::kRowSlotSize * count, static_cast<std::uint16_t>(start | flags));
     out.u16At(layout::kDataRowCount, static_cast<std::uint16_t>(count + 1));
-    out.u16At(layout::kDataFreeSpace, static_cast<std::uint16_t>(free - row.size() - kSlotSize));
+    out.u16At(layout::kDataFreeSpace, static_cast<std::uint16_t>(free - row.size() - layout::kRowSlotSize));
     return static_cast<std::uint8_t>(count);
 }
 
@@ -383,7 +380,7 @@ Status RowWriter::freeLongValue(const ColumnDefinition& column,
         if (first == own.end() || (*first >> 8) != page) continue;
         for (std::uint32_t j = (*first & 0xFF) + 1; j < count && j < layout::kMaxRowsPerPage; ++j) {
             std::uint16_t raw = 0;
-            in.u16At(layout::kDataRowSlots + kSlotSize * j, raw);
+            in.u16At(layout::kDataRowSlots + layout::kRowSlotSize * j, raw);
             const bool deleted = (raw & layout::kRowSlotDeleted) == layout::kRowSlotDeleted;
             if (!deleted && !std::binary_search(own.begin(), own.end(), (page << 8) | j)) return {};
         }
@@ -626,7 +623,7 @@ Status RowWriter::update(RowLocation row, std::uint64_t expectedVersion,
     JET_TRY(original);
     auto bytes = original->row(row.rowIndex, where());
     JET_TRY(bytes);
-    if (bytes->size() < kRowPointerSize)
+    if (bytes->size() < layout::kRowPointerSize)
         return {StatusCode::unsupported,
                 "the record at page " + std::to_string(row.pageNumber) + " row " +
                     std::to_string(row.rowIndex) + " of " + where() +
@@ -635,7 +632,7 @@ Status RowWriter::update(RowLocation row, std::uint64_t expectedVersion,
     build::ByteWriter out(**page);
     std::memset((*page)->data() + start, 0, bytes->size());
     out.u32At(start, rawPointer(*target));
-    const std::size_t slotOffset = layout::kDataRowSlots + kSlotSize * row.rowIndex;
+    const std::size_t slotOffset = layout::kDataRowSlots + layout::kRowSlotSize * row.rowIndex;
     std::uint16_t raw = 0;
     ByteReader(**page).u16At(slotOffset, raw);
     raw = static_cast<std::uint16_t>((raw & layout::kRowSlotOffsetMask) | layout::kRowSlotMoved);
@@ -667,7 +664,7 @@ Status RowWriter::remove(RowLocation row, std::uint64_t expectedVersion) {
 Status RowWriter::markDeleted(RowPointer slot) {
     auto page = m_transaction->page(slot.pageNumber);
     JET_TRY(page);
-    const std::size_t slotOffset = layout::kDataRowSlots + kSlotSize * slot.rowIndex;
+    const std::size_t slotOffset = layout::kDataRowSlots + layout::kRowSlotSize * slot.rowIndex;
     std::uint16_t raw = 0;
     ByteReader(**page).u16At(slotOffset, raw);
     build::ByteWriter(**page).u16At(slotOffset,

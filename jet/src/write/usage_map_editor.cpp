@@ -13,11 +13,6 @@ namespace jet {
 
 namespace {
 
-constexpr std::uint32_t kInlineWindow = 512;  // an inline map's start page is a multiple of this
-// The longest inline bitmap we let a map row grow to (a 4057-byte row, under the row limit).
-constexpr std::size_t kMaxInlineBitmap = 4052;
-constexpr std::size_t kSlotSize = 2;
-
 std::size_t roundUp(std::size_t value, std::size_t step) {
     return (value + step - 1) / step * step;
 }
@@ -170,7 +165,7 @@ Status setInlineBit(Transaction& transaction, RowPointer mapRow, std::span<std::
             if (testBit(bitmap, i)) members.push_back(static_cast<std::uint32_t>(start + i));
         members.push_back(pageNumber);
         std::sort(members.begin(), members.end());
-        newStart = members.front() / kInlineWindow * kInlineWindow;
+        newStart = members.front() / layout::kUsageMapInlineWindow * layout::kUsageMapInlineWindow;
         last = members.back();
     } else if (pageNumber < start) {
         return mapError("the free-page map starts after page " + std::to_string(pageNumber), mapRow,
@@ -200,7 +195,7 @@ Status setInlineBit(Transaction& transaction, RowPointer mapRow, std::span<std::
         std::copy(newRow.begin(), newRow.end(), row.begin());
         return {};
     }
-    if (bitmapSize <= kMaxInlineBitmap) {
+    if (bitmapSize <= layout::kUsageMapMaxInlineBitmap) {
         auto page = transaction.page(mapRow.pageNumber);
         JET_TRY(page);
         auto replaced = replaceRowBytes(**page, mapRow.pageNumber, mapRow.rowIndex, newRow,
@@ -323,7 +318,7 @@ Result<bool> replaceRowBytes(PageBuffer& page, std::uint32_t pageNumber, std::ui
     const ByteReader in(page);
     for (std::uint16_t i = 0; i < count; ++i) {
         std::uint16_t raw = 0;
-        in.u16At(layout::kDataRowSlots + kSlotSize * i, raw);
+        in.u16At(layout::kDataRowSlots + layout::kRowSlotSize * i, raw);
         flags[i] = raw & static_cast<std::uint16_t>(~layout::kRowSlotOffsetMask);
         if (i == rowIndex) {
             rows[i].assign(row.begin(), row.end());
@@ -334,7 +329,7 @@ Result<bool> replaceRowBytes(PageBuffer& page, std::uint32_t pageNumber, std::ui
         }
         total += rows[i].size();
     }
-    const std::size_t slots = layout::kDataRowSlots + kSlotSize * count;
+    const std::size_t slots = layout::kDataRowSlots + layout::kRowSlotSize * count;
     if (total > layout::kPageSize - slots) return false;
 
     PageBuffer rebuilt{};
@@ -344,7 +339,7 @@ Result<bool> replaceRowBytes(PageBuffer& page, std::uint32_t pageNumber, std::ui
     for (std::uint16_t i = 0; i < count; ++i) {
         end -= rows[i].size();
         out.bytesAt(end, rows[i]);
-        out.u16At(layout::kDataRowSlots + kSlotSize * i,
+        out.u16At(layout::kDataRowSlots + layout::kRowSlotSize * i,
                   static_cast<std::uint16_t>(end | flags[i]));
     }
     out.u16At(layout::kDataFreeSpace,
