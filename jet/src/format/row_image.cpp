@@ -74,13 +74,13 @@ bool encodeStoredText(const std::u16string& text, bool compress, std::vector<std
     return true;
 }
 
-bool isVariable(const ColumnLayout& column) {
-    return !column.fixed();
+bool isVariable(const ColumnDefinition& column) {
+    return !column.isFixed();
 }
 
 }  // namespace
 
-std::optional<std::string> encodeColumnValue(const ColumnLayout& column, const Value& value,
+std::optional<std::string> encodeColumnValue(const ColumnDefinition& column, const Value& value,
                                              EncodedCell& cell) {
     cell.present = false;
     cell.bytes.clear();
@@ -173,7 +173,7 @@ std::optional<std::string> encodeColumnValue(const ColumnLayout& column, const V
                 return "text of " + std::to_string(text->size()) +
                        " characters is longer than the column's " +
                        std::to_string(column.length / 2);
-            bool compress = column.compressible();
+            bool compress = column.isCompressible();
             // A memo too long for one LVAL row is stored as a chain, which Access never
             // compresses.
             if (column.type == layout::kTypeMemo && compress &&
@@ -205,14 +205,14 @@ std::optional<std::string> encodeColumnValue(const ColumnLayout& column, const V
     }
 }
 
-std::size_t rowImageSize(const std::vector<ColumnLayout>& columns,
+std::size_t rowImageSize(const std::vector<ColumnDefinition>& columns,
                          const std::vector<EncodedCell>& cells, const RowShape& shape) {
     std::size_t size = kColumnCountSize + shape.fixedAreaSize + nullMaskSize(shape.columnCount);
     if (shape.variableCount > 0) size += kOffsetSize * (shape.variableCount + 2);
     for (std::size_t i = 0; i < columns.size(); ++i) {
         const EncodedCell& cell = cells[i];
         if (!cell.present || !isVariable(columns[i])) continue;
-        if (columns[i].longValue() && !cell.asStored)
+        if (columns[i].isLongValue() && !cell.asStored)
             size +=
                 layout::kLongValueDescriptorSize + (cell.inlineLongValue ? cell.bytes.size() : 0);
         else
@@ -221,12 +221,12 @@ std::size_t rowImageSize(const std::vector<ColumnLayout>& columns,
     return size;
 }
 
-std::size_t placeLongValues(const std::vector<ColumnLayout>& columns,
+std::size_t placeLongValues(const std::vector<ColumnDefinition>& columns,
                             std::vector<EncodedCell>& cells, const RowShape& shape) {
     std::vector<EncodedCell*> fresh;
     for (std::size_t i = 0; i < columns.size(); ++i) {
         EncodedCell& cell = cells[i];
-        if (!columns[i].longValue() || !cell.present || cell.asStored) continue;
+        if (!columns[i].isLongValue() || !cell.present || cell.asStored) continue;
         cell.inlineLongValue = cell.bytes.size() <= layout::kLongValueMaxInline;
         fresh.push_back(&cell);
     }
@@ -245,7 +245,7 @@ std::size_t placeLongValues(const std::vector<ColumnLayout>& columns,
     return size;
 }
 
-bool encodeRowImage(const std::vector<ColumnLayout>& columns, const std::vector<EncodedCell>& cells,
+bool encodeRowImage(const std::vector<ColumnDefinition>& columns, const std::vector<EncodedCell>& cells,
                     const RowShape& shape, std::vector<std::uint8_t>& out, std::size_t padTo) {
     const std::size_t size = rowImageSize(columns, cells, shape);
     const std::size_t total = std::max(size, padTo);
@@ -256,7 +256,7 @@ bool encodeRowImage(const std::vector<ColumnLayout>& columns, const std::vector<
     // Variable data goes in variable-index order: a reader needs the offsets to rise with it.
     std::vector<std::size_t> variables;
     for (std::size_t i = 0; i < columns.size(); ++i) {
-        const ColumnLayout& column = columns[i];
+        const ColumnDefinition& column = columns[i];
         if (!isVariable(column)) {
             if (cells[i].present && column.type != layout::kTypeBoolean)
                 writer.bytesAt(kColumnCountSize + column.fixedOffset, cells[i].bytes);
@@ -275,12 +275,12 @@ bool encodeRowImage(const std::vector<ColumnLayout>& columns, const std::vector<
     std::vector<bool> assigned(shape.variableCount + 1, false);
     writer.seek(kColumnCountSize + shape.fixedAreaSize);
     for (const std::size_t i : variables) {
-        const ColumnLayout& column = columns[i];
+        const ColumnDefinition& column = columns[i];
         const EncodedCell& cell = cells[i];
         offsets[column.variableIndex] = static_cast<std::uint16_t>(writer.position());
         assigned[column.variableIndex] = true;
         if (!cell.present) continue;
-        if (column.longValue() && !cell.asStored) {
+        if (column.isLongValue() && !cell.asStored) {
             writer.bytes(cell.descriptor);
             if (cell.inlineLongValue) writer.bytes(cell.bytes);
         } else {

@@ -7,7 +7,7 @@ namespace jet::build {
 
 std::size_t TableLayout::longValueCount() const {
     return static_cast<std::size_t>(std::count_if(
-        columns.begin(), columns.end(), [](const ColumnLayout& c) { return c.longValue(); }));
+        columns.begin(), columns.end(), [](const ColumnDefinition& c) { return c.isLongValue(); }));
 }
 
 bool isFixedType(std::uint8_t type) {
@@ -23,7 +23,7 @@ TableLayout makeTableLayout(std::u16string name, const std::vector<ColumnDraft>&
     std::uint16_t nextFixed = 0;
     for (std::size_t i = 0; i < drafts.size(); ++i) {
         const ColumnDraft& draft = drafts[i];
-        ColumnLayout column;
+        ColumnDefinition column;
         column.name = draft.name;
         column.type = draft.type;
         column.number = static_cast<std::uint16_t>(i);
@@ -44,7 +44,7 @@ TableLayout makeTableLayout(std::u16string name, const std::vector<ColumnDraft>&
             column.flags = static_cast<std::uint8_t>(column.flags & ~layout::kColumnFlagFixed);
             column.variableIndex = nextVariable++;
             column.fixedOffset = layout::kColumnFixedOffsetNone;
-            column.length = column.longValue() ? 0 : draft.length;
+            column.length = column.isLongValue() ? 0 : draft.length;
         }
         table.columns.push_back(std::move(column));
     }

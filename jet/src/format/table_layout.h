@@ -5,25 +5,10 @@
 #include <string>
 #include <vector>
 
+#include "format/column.h"
 #include "format/layout.h"
 
 namespace jet::build {
-
-// A column of a table being written, with everything its descriptor and the rows need.
-struct ColumnLayout {
-    std::u16string name;
-    std::uint8_t type = layout::kTypeText;
-    std::uint16_t number = 0;         // col_num: the null-mask bit
-    std::uint16_t variableIndex = 0;  // variable columns: position among them; fixed: the next one
-    std::uint16_t fixedOffset = 0;    // fixed columns: offset in the fixed area
-    std::uint16_t length = 0;         // descriptor length in bytes (text: 2 per character)
-    std::uint8_t flags = 0;
-    std::uint8_t extendedFlags = 0;
-
-    bool fixed() const { return (flags & layout::kColumnFlagFixed) != 0; }
-    bool longValue() const { return type == layout::kTypeMemo || type == layout::kTypeOle; }
-    bool compressible() const { return (extendedFlags & layout::kColumnExtFlagCompressed) != 0; }
-};
 
 // What a caller says about a column; makeTableLayout() derives the rest.
 struct ColumnDraft {
@@ -37,7 +22,7 @@ struct ColumnDraft {
 struct TableLayout {
     std::u16string name;
     bool system = false;
-    std::vector<ColumnLayout> columns;  // in col_num order
+    std::vector<ColumnDefinition> columns;  // in col_num order
     std::vector<std::size_t>
         descriptorOrder;  // indexes into `columns`, in the order the TDEF lists them
     std::size_t fixedAreaSize = 0;

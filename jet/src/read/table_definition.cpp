@@ -30,20 +30,6 @@ bool canHold(const ByteReader& in, std::uint64_t count, std::size_t size) {
 
 }  // namespace
 
-bool ColumnDefinition::isFixed() const {
-    return (flags & layout::kColumnFlagFixed) != 0;
-}
-
-bool ColumnDefinition::isLongValue() const {
-    return type == layout::kTypeMemo || type == layout::kTypeOle;
-}
-
-std::size_t ColumnDefinition::fixedSize() const {
-    if (type == layout::kTypeBoolean) return 0;
-    const std::size_t size = layout::fixedValueSize(type);
-    return size != 0 ? size : length;  // an unknown fixed type: its descriptor's length
-}
-
 Result<TableDefinition> TableDefinition::read(const PageSource& source, std::uint32_t tdefPage,
                                               std::u16string name) {
     std::vector<std::uint8_t> definition;

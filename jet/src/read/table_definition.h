@@ -6,31 +6,12 @@
 #include <string_view>
 #include <vector>
 
+#include "format/column.h"
 #include "format/data_page.h"
 #include "jet/status.h"
 #include "pager/page_source.h"
 
 namespace jet {
-
-// One column descriptor of a table definition.
-struct ColumnDefinition {
-    std::u16string name;
-    std::uint8_t type = 0;            // ColumnType code; unknown codes are kept
-    std::uint16_t number = 0;         // col_num: the null-mask bit; counts deleted columns
-    std::uint16_t variableIndex = 0;  // position among the variable columns
-    std::uint16_t fixedOffset = 0;    // into the fixed area (fixed columns only)
-    std::uint16_t length = 0;         // bytes; 0 for memo, OLE and boolean
-    std::uint8_t flags = 0;
-    std::uint8_t extendedFlags = 0;
-    std::uint8_t precision = 0;  // decimal only
-    std::uint8_t scale = 0;      // decimal only
-    bool indexed = false;        // part of at least one physical index
-
-    bool isFixed() const;
-    bool isLongValue() const;
-    // Bytes the value takes in the fixed area.
-    std::size_t fixedSize() const;
-};
 
 // The owned-pages and free-space maps of one memo or OLE column.
 struct LongValueColumnMaps {

@@ -167,16 +167,6 @@ Result<RowWriter> RowWriter::open(Transaction& transaction, std::uint32_t tdefPa
     std::size_t variableCount = t.variableColumnCount;
     std::size_t fixedArea = 0;
     for (const ColumnDefinition& column : t.columns) {
-        build::ColumnLayout layout;
-        layout.name = column.name;
-        layout.type = column.type;
-        layout.number = column.number;
-        layout.variableIndex = column.variableIndex;
-        layout.fixedOffset = column.fixedOffset;
-        layout.length = column.length;
-        layout.flags = column.flags;
-        layout.extendedFlags = column.extendedFlags;
-        writer.m_columns.push_back(layout);
         columnCount = std::max<std::size_t>(columnCount, std::size_t{column.number} + 1);
         if (!column.isFixed())
             variableCount =
@@ -258,7 +248,6 @@ Status RowWriter::checkVersion(const StoredRow& stored, RowLocation row,
 Status RowWriter::encodeChange(std::size_t columnIndex, const Value& value,
                                build::EncodedCell& cell) const {
     const ColumnDefinition& column = m_table.columns[columnIndex];
-    const build::ColumnLayout& layout = m_columns[columnIndex];
     const auto fail = [&](const std::string& problem) -> Status {
         return {StatusCode::invalidArgument,
                 where() + ", column " + quote(column.name) + ": " + problem};
@@ -279,7 +268,7 @@ Status RowWriter::encodeChange(std::size_t columnIndex, const Value& value,
                     static_cast<std::uint8_t>(decimal->magnitude[word] >> (8 * k)));
         return {};
     }
-    if (auto problem = build::encodeColumnValue(layout, value, cell)) return fail(*problem);
+    if (auto problem = build::encodeColumnValue(column, value, cell)) return fail(*problem);
     if (!column.isFixed() || !cell.present || column.type == layout::kTypeBoolean) return {};
     // Fixed-length text and binary fill their whole width: text plain and padded with
     // spaces, binary with zeros.
@@ -397,7 +386,7 @@ Status RowWriter::freeLongValue(const ColumnDefinition& column,
 }
 
 Result<std::size_t> RowWriter::storeLongValues(std::vector<build::EncodedCell>& cells) {
-    const std::size_t size = build::placeLongValues(m_columns, cells, m_shape);
+    const std::size_t size = build::placeLongValues(m_table.columns, cells, m_shape);
     if (size > layout::kMaxRowSize)
         return Status(StatusCode::invalidArgument, "the record needs " + std::to_string(size) +
                                                        " bytes; a Jet row holds at most " +
@@ -405,7 +394,7 @@ Result<std::size_t> RowWriter::storeLongValues(std::vector<build::EncodedCell>& 
                                                        where() + ")");
     for (std::size_t i = 0; i < cells.size(); ++i) {
         build::EncodedCell& cell = cells[i];
-        if (!m_columns[i].longValue() || !cell.present || cell.asStored) continue;
+        if (!m_table.columns[i].isLongValue() || !cell.present || cell.asStored) continue;
         if (cell.inlineLongValue) {
             cell.descriptor = build::inlineLongValueDescriptor(cell.bytes.size());
             continue;
@@ -536,7 +525,7 @@ Result<RowLocation> RowWriter::insert(const std::vector<Value>& values) {
     auto size = storeLongValues(cells);
     JET_TRY(size);
     std::vector<std::uint8_t> image;
-    if (!build::encodeRowImage(m_columns, cells, m_shape, image) || image.size() != *size)
+    if (!build::encodeRowImage(m_table.columns, cells, m_shape, image) || image.size() != *size)
         return corrupt("cannot lay out a record of " + where() + " from its table definition");
     auto placed = placeRow(image, 0, nullptr);
     JET_TRY(placed);
@@ -594,7 +583,7 @@ Status RowWriter::update(RowLocation row, std::uint64_t expectedVersion,
     const std::size_t slotLength = stored->bytes.size();
     if (*size <= slotLength) {
         // Fits where the bytes are now: rewrite them there, padded to the slot's length.
-        if (!build::encodeRowImage(m_columns, cells, m_shape, image, slotLength) ||
+        if (!build::encodeRowImage(m_table.columns, cells, m_shape, image, slotLength) ||
             image.size() != slotLength)
             return corrupt("cannot lay out a record of " + where() + " from its table definition");
         auto page = m_transaction->page(stored->holder.pageNumber);
@@ -612,7 +601,7 @@ Status RowWriter::update(RowLocation row, std::uint64_t expectedVersion,
     // indexes and result sets name) points at them. A record that had moved before points at
     // the newest place, and its earlier target is marked deleted: mdbtools and mdb-reader read
     // hidden slots as rows of their own, so a stale one left hidden would show up there twice.
-    if (!build::encodeRowImage(m_columns, cells, m_shape, image) || image.size() != *size)
+    if (!build::encodeRowImage(m_table.columns, cells, m_shape, image) || image.size() != *size)
         return corrupt("cannot lay out a record of " + where() + " from its table definition");
     auto target = placeRow(image, layout::kRowSlotHidden, nullptr);
     JET_TRY(target);

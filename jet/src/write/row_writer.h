@@ -88,7 +88,6 @@ private:
 
     Transaction* m_transaction;
     TableDefinition m_table;
-    std::vector<build::ColumnLayout> m_columns;  // parallel to m_table.columns
     build::RowShape m_shape;
 };
 
