@@ -2,19 +2,41 @@
 
 #include <cstring>
 
+#include "format/byte_reader.h"
 #include "format/byte_writer.h"
 
 namespace jet::build {
 
-DataPageBuilder::DataPageBuilder(std::uint32_t pageNumber, std::array<std::uint8_t, 4> owner)
-    : m_pageNumber(pageNumber) {
-    ByteWriter out(m_page);
+void initialiseDataPage(PageBuffer& page, const std::array<std::uint8_t, 4>& owner) {
+    page.fill(0);
+    ByteWriter out(page);
     out.u8At(0, layout::kPageData);
     out.u8At(1, layout::kPageMarker);
-    out.u16At(layout::kDataFreeSpace, static_cast<std::uint16_t>(m_freeSpace));
+    out.u16At(layout::kDataFreeSpace, static_cast<std::uint16_t>(layout::kDataInitialFreeSpace));
     out.bytesAt(layout::kDataOwner, owner);
-    out.u32At(layout::kDataChainStamp, 0);
-    out.u16At(layout::kDataRowCount, 0);
+}
+
+std::uint8_t appendDataRow(PageBuffer& page, std::size_t rowsStart,
+                           std::span<const std::uint8_t> row, std::uint16_t slotFlags) {
+    const ByteReader in(page);
+    std::uint16_t count = 0;
+    std::uint16_t free = 0;
+    in.u16At(layout::kDataRowCount, count);
+    in.u16At(layout::kDataFreeSpace, free);
+    const std::size_t start = rowsStart - row.size();
+    ByteWriter out(page);
+    out.bytesAt(start, row);
+    out.u16At(layout::kDataRowSlots + layout::kRowSlotSize * count,
+              static_cast<std::uint16_t>(start | slotFlags));
+    out.u16At(layout::kDataRowCount, static_cast<std::uint16_t>(count + 1));
+    out.u16At(layout::kDataFreeSpace,
+              static_cast<std::uint16_t>(free - row.size() - layout::kRowSlotSize));
+    return static_cast<std::uint8_t>(count);
+}
+
+DataPageBuilder::DataPageBuilder(std::uint32_t pageNumber, std::array<std::uint8_t, 4> owner)
+    : m_pageNumber(pageNumber) {
+    initialiseDataPage(m_page, owner);
 }
 
 std::array<std::uint8_t, 4> DataPageBuilder::ownerTable(std::uint32_t tdefPage) {
@@ -28,16 +50,10 @@ bool DataPageBuilder::fits(std::size_t rowSize) const {
 }
 
 std::uint8_t DataPageBuilder::addRow(std::span<const std::uint8_t> row) {
-    const std::size_t start = m_rowsStart - row.size();
-    ByteWriter out(m_page);
-    out.bytesAt(start, row);
-    out.u16At(layout::kDataRowSlots + layout::kRowSlotSize * m_rowCount, static_cast<std::uint16_t>(start));
-    m_rowsStart = start;
+    const std::uint8_t rowNumber = appendDataRow(m_page, m_rowsStart, row);
+    m_rowsStart -= row.size();
     m_freeSpace -= row.size() + layout::kRowSlotSize;
-    const auto rowNumber = static_cast<std::uint8_t>(m_rowCount);
     ++m_rowCount;
-    out.u16At(layout::kDataRowCount, static_cast<std::uint16_t>(m_rowCount));
-    out.u16At(layout::kDataFreeSpace, static_cast<std::uint16_t>(m_freeSpace));
     return rowNumber;
 }
 

@@ -9,6 +9,15 @@
 
 namespace jet::build {
 
+// Lays out an empty data page (type 0x01) stamped `owner`.
+void initialiseDataPage(PageBuffer& page, const std::array<std::uint8_t, 4>& owner);
+
+// Appends `row` to a data page just below `rowsStart` (where its lowest row begins; the page
+// end when it has none), with `slotFlags` in its slot, and counts it in the row count and the
+// free space. The caller has made sure the row and its slot fit. Returns the row's number.
+std::uint8_t appendDataRow(PageBuffer& page, std::size_t rowsStart,
+                           std::span<const std::uint8_t> row, std::uint16_t slotFlags = 0);
+
 // One data page (type 0x01) being filled: table rows, long-value rows or usage-map rows. Rows
 // are packed downwards from the end of the page in slot order and the free-space counter is
 // kept exact (4096 - 14 - every slot's 2 bytes and row bytes).

@@ -8,6 +8,7 @@
 #include "format/byte_reader.h"
 #include "format/byte_writer.h"
 #include "format/data_page.h"
+#include "format/data_page_builder.h"
 #include "format/fingerprint.h"
 #include "format/layout.h"
 #include "format/long_value_encoding.h"
@@ -24,11 +25,6 @@ namespace {
 
 std::string quote(std::u16string_view name) {
     return "\"" + toUtf8(name) + "\"";
-}
-
-std::array<std::uint8_t, 4> ownerStamp(std::uint32_t tdefPage) {
-    return {static_cast<std::uint8_t>(tdefPage), static_cast<std::uint8_t>(tdefPage >> 8),
-            static_cast<std::uint8_t>(tdefPage >> 16), static_cast<std::uint8_t>(tdefPage >> 24)};
 }
 
 std::uint32_t rawPointer(RowPointer pointer) {
@@ -108,31 +104,14 @@ std::uint32_t resetLongValuePage(PageBuffer& page) {
 std::uint8_t appendRow(PageBuffer& page, std::span<const std::uint8_t> row, std::uint16_t flags) {
     const ByteReader in(page);
     std::uint16_t count = 0;
-    std::uint16_t free = 0;
     in.u16At(layout::kDataRowCount, count);
-    in.u16At(layout::kDataFreeSpace, free);
     std::size_t lowest = layout::kPageSize;
     for (std::uint16_t i = 0; i < count; ++i) {
         std::uint16_t raw = 0;
         in.u16At(layout::kDataRowSlots + layout::kRowSlotSize * i, raw);
         lowest = std::min<std::size_t>(lowest, raw & layout::kRowSlotOffsetMask);
     }
-    const std::size_t start = lowest - row.size();
-    build::ByteWriter out(page);
-    out.bytesAt(start, row);
-    out.u16At(layout::kDataRowSlots + layout::kRowSlotSize * count, static_cast<std::uint16_t>(start | flags));
-    out.u16At(layout::kDataRowCount, static_cast<std::uint16_t>(count + 1));
-    out.u16At(layout::kDataFreeSpace, static_cast<std::uint16_t>(free - row.size() - layout::kRowSlotSize));
-    return static_cast<std::uint8_t>(count);
-}
-
-void initialiseDataPage(PageBuffer& page, const std::array<std::uint8_t, 4>& owner) {
-    page.fill(0);
-    build::ByteWriter out(page);
-    out.u8At(0, layout::kPageData);
-    out.u8At(1, layout::kPageMarker);
-    out.u16At(layout::kDataFreeSpace, static_cast<std::uint16_t>(layout::kDataInitialFreeSpace));
-    out.bytesAt(layout::kDataOwner, owner);
+    return build::appendDataRow(page, lowest, row, flags);
 }
 
 Guid randomGuid() {
@@ -412,7 +391,7 @@ Result<RowWriter::PageChoice> RowWriter::pageFor(std::size_t size,
     const RowPointer freeMap = forLongValues ? longValues->freeSpace : m_table.freeSpace;
     const RowPointer ownedMap = forLongValues ? longValues->ownedPages : m_table.ownedPages;
     const std::array<std::uint8_t, 4> owner =
-        forLongValues ? layout::kLongValueOwner : ownerStamp(m_table.tdefPage);
+        forLongValues ? layout::kLongValueOwner : build::DataPageBuilder::ownerTable(m_table.tdefPage);
     const std::string mapWhere = forLongValues ? longValueWhere(longValues->columnNumber) : where();
 
     Transaction& transaction = *m_transaction;
@@ -451,7 +430,7 @@ Result<RowWriter::PageChoice> RowWriter::pageFor(std::size_t size,
     JET_TRY(setUsageMapBit(transaction, freeMap, *pageNumber, true, MapSense::members, mapWhere));
     auto page = transaction.page(*pageNumber);
     JET_TRY(page);
-    initialiseDataPage(**page, owner);
+    build::initialiseDataPage(**page, owner);
     return PageChoice{*pageNumber, 0};
 }
 
