@@ -161,11 +161,11 @@ Result<std::vector<QueryRow>> Catalogue::readQueryRows(const PageSource& source,
                 JET_TRY(value);
                 if (column->isLongValue()) {
                     if (isNull(*value)) continue;
-                    auto bytes =
+                    auto text =
                         readLongValue(source, std::get<std::vector<std::uint8_t>>(*value),
                                       "column " + toUtf8(column->name) + ", " + where.text());
-                    JET_TRY(bytes);
-                    *target = decodeText(*bytes);
+                    JET_TRY(text);
+                    *target = decodeText(*text);
                 } else {
                     *target = asText(*value);
                 }
@@ -174,8 +174,8 @@ Result<std::vector<QueryRow>> Catalogue::readQueryRows(const PageSource& source,
                 auto order = readField(*row, *orderColumn, where);
                 JET_TRY(order);
                 // A 4-byte big-endian sequence number.
-                if (const auto* bytes = std::get_if<std::vector<std::uint8_t>>(&*order))
-                    for (std::uint8_t byte : *bytes) queryRow.order = (queryRow.order << 8) | byte;
+                if (const auto* sequence = std::get_if<std::vector<std::uint8_t>>(&*order))
+                    for (std::uint8_t byte : *sequence) queryRow.order = (queryRow.order << 8) | byte;
             }
             rows.push_back(std::move(queryRow));
             return Status();

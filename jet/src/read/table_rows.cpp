@@ -47,9 +47,9 @@ Result<FieldBytes> TableRows::field(std::size_t index, std::size_t column) const
 }
 
 Result<Value> TableRows::value(std::size_t index, std::size_t column) const {
-    auto bytes = field(index, column);
-    JET_TRY(bytes);
-    return decodeField(table.columns[column], *bytes, where(index));
+    auto stored = field(index, column);
+    JET_TRY(stored);
+    return decodeField(table.columns[column], *stored, where(index));
 }
 
 Result<std::shared_ptr<const TableRows>> readTableRows(const PageSource& source,

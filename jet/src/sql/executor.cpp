@@ -326,7 +326,7 @@ Scalar toScalar(Value value) {
                 if constexpr (std::is_same_v<T, bool>)
                     out.number = v ? -1 : 0;
                 else if constexpr (std::is_same_v<T, Currency>)
-                    out.number = v.tenThousandths / 10000.0;
+                    out.number = static_cast<double>(v.tenThousandths) / 10000.0;
                 else if constexpr (std::is_same_v<T, DateTime>)
                     out.number = v.days;
                 else if constexpr (std::is_same_v<T, Decimal>)
