@@ -344,7 +344,7 @@ TEST_P(ListedPageTest, DamageFailsTheReadAndReusedPagesAreSkipped) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, ListedPageTest, ::testing::ValuesIn(listedPageCases()),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& test) { return std::string(test.param.name); });
 
 TEST(CatalogueDamage, AWipedCatalogueDataPageFailsTheOpen) {
     const Bytes original = buildTwoTables();

@@ -182,7 +182,7 @@ INSTANTIATE_TEST_SUITE_P(
                       {},
                       jet::StatusCode::syntaxError,
                       "syntax error at position 8"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& test) { return std::string(test.param.name); });
 
 TEST(SnapshotTest, MemoIsReadWholeOnDemandAndCellsAreBoundsChecked) {
     auto database = openFixture();
@@ -286,7 +286,7 @@ std::size_t fieldOffset(
     auto definition = (*database)->tableDefinition(*entry);
     const jet::ColumnDefinition* target = definition->findColumn(column);
     std::size_t found = 0;
-    jet::scanRows(
+    const jet::Status scanned = jet::scanRows(
         (*database)->source(), *definition,
         [&](jet::RowLocation location, std::span<const std::uint8_t> row) {
             const jet::RowWhere where{&definition->name, location.pageNumber, location.rowIndex};
@@ -301,6 +301,7 @@ std::size_t fieldOffset(
                                                         row.data());
             return jet::Status();
         });
+    EXPECT_TRUE(scanned.ok()) << scanned.message();
     EXPECT_NE(found, 0u);
     return found;
 }
@@ -422,7 +423,7 @@ TEST_P(SavedQueryTest, RefusesWhatItCannotRunNamingTheQuery) {
 }
 
 INSTANTIATE_TEST_SUITE_P(PatchedFixture, SavedQueryTest, ::testing::ValuesIn(queryCases()),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& test) { return std::string(test.param.name); });
 
 // A database written by our builder from `spec`, as bytes.
 Bytes buildBytes(const jet::DatabaseDescription& spec, const std::string& tag) {

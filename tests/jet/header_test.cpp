@@ -92,7 +92,7 @@ TEST_P(HeaderTest, RefusesWithReason) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Patched, HeaderTest, ::testing::ValuesIn(headerCases()),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& test) { return std::string(test.param.name); });
 
 TEST(HeaderTest, AcceptsEveryUnprotectedRealFileAndAPartialLastPage) {
     for (const auto& file : kelvora::test::realFiles()) {

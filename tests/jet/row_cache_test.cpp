@@ -205,6 +205,6 @@ INSTANTIATE_TEST_SUITE_P(
         // A second is past any tick of the kernel's clock, not past FAT's two seconds.
         CacheCase{"second_old_times_from_the_kernel_clock", ClockedFileIo::Times::frozenSecondAgo, true, true, false},
         CacheCase{"second_old_times_elsewhere", ClockedFileIo::Times::frozenSecondAgo, false, false, true}),
-    [](const testing::TestParamInfo<CacheCase>& info) { return std::string(info.param.name); });
+    [](const testing::TestParamInfo<CacheCase>& test) { return std::string(test.param.name); });
 
 }  // namespace

@@ -49,7 +49,7 @@ INSTANTIATE_TEST_SUITE_P(
                     "79228162514264337593543950336"},
         DisplayCase{"text_to_utf8", std::u16string(u"پرسش"), "پرسش"},
         DisplayCase{"binary_as_upper_hex", std::vector<std::uint8_t>{0x00, 0xAB, 0x10}, "00AB10"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& test) { return std::string(test.param.name); });
 
 TEST(Utf8Test, SurrogatePairsAndBrokenInputRoundTripSafely) {
     const std::u16string withPair = u"a\U0001F600ب";
