@@ -261,7 +261,7 @@ TEST(BuilderRoundTrip, ThreeThousandRowsSpanSeveralPagesAndMapEntries) {
         bool referenceMaps;
     };
     const MapCase cases[] = {
-        {"inline usage maps", build::kMaxInlineBitmapSize, false},
+        {"inline usage maps", jet::layout::kUsageMapMaxInlineBitmap, false},
         {"reference usage maps with bitmap pages", 0, true},
     };
     const DatabaseDescription spec = manyRowsSpec(3000);

@@ -312,7 +312,7 @@ TEST_P(BuiltFileWrite, EveryReaderSeesTheChange) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, BuiltFileWrite, ::testing::ValuesIn(kBuiltCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& test) { return std::string(test.param.name); });
 
 // A file past the 512 pages a default map row covers: a small table whose only page is full,
 // behind a filler table of chained memos.
