@@ -12,6 +12,7 @@
 #include <functional>
 #include <map>
 #include <random>
+#include <regex>
 
 #include "build_test_support.h"
 #include "database_impl.h"
@@ -33,17 +34,25 @@ using kelvora::test::getU32;
 using kelvora::test::putU16;
 using kelvora::test::putU32;
 
-// Opens and reads everything; a failure must carry a message.
+// A damaged file fails as damage (or as a file of another kind, when the header is what was
+// hit), and the message says where: the file, or the page, table, query or column.
+void expectDamageReported(jet::StatusCode code, const std::string& message) {
+    EXPECT_TRUE(code == jet::StatusCode::corrupt || code == jet::StatusCode::notJet4 ||
+                code == jet::StatusCode::unsupported)
+        << "code " << static_cast<int>(code) << ": " << message;
+    static const std::regex kPlace(R"(damaged\.mdb|page \d+|table |query |column )");
+    EXPECT_TRUE(std::regex_search(message, kPlace)) << message;
+}
+
+// Opens and reads everything; a failure must say what and where.
 void openAndReadAll(Bytes bytes) {
     auto database = kelvora::test::openBytesIgnoringPassword(std::move(bytes), "damaged.mdb");
     if (!database.ok()) {
-        EXPECT_FALSE(database.status().message().empty());
+        expectDamageReported(database.status().code(), database.status().message());
         return;
     }
     const auto outcome = kelvora::test::readEverything(**database);
-    if (outcome.failures > 0) {
-        EXPECT_FALSE(outcome.firstError.empty());
-    }
+    if (outcome.failures > 0) expectDamageReported(outcome.firstCode, outcome.firstError);
 }
 
 class DamageSweepTest : public ::testing::TestWithParam<std::filesystem::path> {};
