@@ -112,29 +112,29 @@ TEST_F(BuilderCatalogue, CatalogueRowsFollowTheEngine) {
     const auto objects = kelvora::test::mdbReaderRows(file(), "MSysObjects");
     ASSERT_TRUE(objects.ok) << objects.error;
     const JetFileInspector inspect(file());
-    struct Expected {
-        std::string name;
-        std::string type;
-        std::string parentId;
-        std::string flags;
-    };
-    const std::vector<Expected> engineRows = {
-        {"Tables", "3", "251658240", "-2147483648"},
-        {"Databases", "3", "251658240", "-2147483648"},
-        {"Relationships", "3", "251658240", "-2147483648"},
-        {"MSysDb", "2", "251658242", "-2147483648"},
-        {"MSysObjects", "1", "251658241", "-2147483648"},
-        {"MSysACEs", "1", "251658241", "-2147483648"},
-        {"MSysQueries", "1", "251658241", "-2147483648"},
-        {"MSysRelationships", "1", "251658241", "-2147483648"},
-    };
+    // The engine's own objects come first, as in a file Jet itself made: the same ids, names,
+    // types, parents and flags, in the same order.
+    const auto jetMade =
+        kelvora::test::mdbReaderRows(kelvora::test::testdataFile("adox_jet4.mdb"), "MSysObjects");
+    ASSERT_TRUE(jetMade.ok) << jetMade.error;
+    std::vector<std::vector<std::string>> engineRows;
+    for (const auto& row : jetMade.rows) {
+        if (field(jetMade, row, "ParentId") == "251658241" &&
+            !field(jetMade, row, "Name").starts_with("MSys"))
+            break;  // the first object of the file's own
+        engineRows.push_back({field(jetMade, row, "Id"), field(jetMade, row, "Name"),
+                              field(jetMade, row, "Type"), field(jetMade, row, "ParentId"),
+                              field(jetMade, row, "Flags")});
+    }
+    ASSERT_EQ(engineRows.size(), 8u) << "containers, MSysDb and the four system tables";
     ASSERT_EQ(objects.rows.size(), engineRows.size() + 2 * kTables.size());
     for (std::size_t i = 0; i < engineRows.size(); ++i) {
-        SCOPED_TRACE(engineRows[i].name);
-        EXPECT_EQ(field(objects, objects.rows[i], "Name"), engineRows[i].name);
-        EXPECT_EQ(field(objects, objects.rows[i], "Type"), engineRows[i].type);
-        EXPECT_EQ(field(objects, objects.rows[i], "ParentId"), engineRows[i].parentId);
-        EXPECT_EQ(field(objects, objects.rows[i], "Flags"), engineRows[i].flags);
+        const auto& row = objects.rows[i];
+        EXPECT_EQ((std::vector<std::string>{field(objects, row, "Id"), field(objects, row, "Name"),
+                                            field(objects, row, "Type"),
+                                            field(objects, row, "ParentId"),
+                                            field(objects, row, "Flags")}),
+                  engineRows[i]);
     }
 
     // User tables: Id = TDEF page; saved queries: Id with the high bit set; all under Tables.
