@@ -461,7 +461,8 @@ void ControlsTest::linkShowsCurrentRowAndFollowsTheModel() {
 
 void ControlsTest::linkReportsAMissingField() {
     QStringList boxes;
-    const ScopedErrorBox errorBoxes([&](const QString&, const QString& text) { boxes.append(text); });
+    const ScopedErrorBox errorBoxes(
+        [&](const QString&, const QString& text) { boxes.append(text); });
     QWidget window;
     auto* question = new controls::DBMemo(&window);
     question->setObjectName("Memopokolliyat");

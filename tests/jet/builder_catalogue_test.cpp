@@ -130,11 +130,11 @@ TEST_F(BuilderCatalogue, CatalogueRowsFollowTheEngine) {
     ASSERT_EQ(objects.rows.size(), engineRows.size() + 2 * kTables.size());
     for (std::size_t i = 0; i < engineRows.size(); ++i) {
         const auto& row = objects.rows[i];
-        EXPECT_EQ((std::vector<std::string>{field(objects, row, "Id"), field(objects, row, "Name"),
-                                            field(objects, row, "Type"),
-                                            field(objects, row, "ParentId"),
-                                            field(objects, row, "Flags")}),
-                  engineRows[i]);
+        EXPECT_EQ(
+            (std::vector<std::string>{field(objects, row, "Id"), field(objects, row, "Name"),
+                                      field(objects, row, "Type"), field(objects, row, "ParentId"),
+                                      field(objects, row, "Flags")}),
+            engineRows[i]);
     }
 
     // User tables: Id = TDEF page; saved queries: Id with the high bit set; all under Tables.
@@ -284,7 +284,8 @@ TEST(BuilderCatalogueFixtures, SmallVariantsReadEverywhere) {
         for (const TableDescription& table : variant.spec.tables) {
             if (&table != &variant.spec.tables.front()) break;
             std::vector<std::string> columns;
-            for (const ColumnDescription& column : table.columns) columns.push_back(toUtf8(column.name));
+            for (const ColumnDescription& column : table.columns)
+                columns.push_back(toUtf8(column.name));
             kelvora::test::expectTableEverywhere(file, toUtf8(table.name), columns, table.rows);
         }
         for (const std::string& problem : JetFileInspector(file).structureProblems())

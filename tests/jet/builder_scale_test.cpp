@@ -17,7 +17,8 @@ using kelvora::test::ScratchFolder;
 
 // Rows as the benchmark generator makes them: a short title, a short question, an answer of a
 // few hundred bytes, a footnote on every fourth row.
-TableDescription generatedTable(const std::u16string& name, std::size_t rowCount, std::size_t& produced) {
+TableDescription generatedTable(const std::u16string& name, std::size_t rowCount,
+                                std::size_t& produced) {
     TableDescription table;
     table.name = name;
     table.columns = {{u"kholase", ColumnType::text, 255, true},

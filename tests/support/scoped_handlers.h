@@ -19,7 +19,5 @@ public:
 };
 
 using ScopedErrorBox = ScopedHandler<controls::ErrorBoxHandler, controls::setErrorBoxHandler>;
-using ScopedConfirmBox =
-    ScopedHandler<controls::ConfirmBoxHandler, controls::setConfirmBoxHandler>;
-using ScopedWebAddress =
-    ScopedHandler<controls::WebAddressHandler, controls::setWebAddressHandler>;
+using ScopedConfirmBox = ScopedHandler<controls::ConfirmBoxHandler, controls::setConfirmBoxHandler>;
+using ScopedWebAddress = ScopedHandler<controls::WebAddressHandler, controls::setWebAddressHandler>;

@@ -178,8 +178,8 @@ std::vector<std::vector<Value>> msysQueriesRows(const std::vector<CatalogueQuery
             for (std::size_t i = 0; i < kQueryOrderSize; ++i)
                 orderBytes[i] = static_cast<std::uint8_t>(order >> (8 * (kQueryOrderSize - 1 - i)));
             rows.push_back({i32(query.id), static_cast<std::int64_t>(attribute),
-                            std::move(orderBytes), std::move(name1), Null{},
-                            std::move(expression), static_cast<std::int64_t>(flag), Null{}});
+                            std::move(orderBytes), std::move(name1), Null{}, std::move(expression),
+                            static_cast<std::int64_t>(flag), Null{}});
         };
         const QueryDescription& description = query.description;
         std::int16_t options = kQueryOptionAllFields;
@@ -188,7 +188,8 @@ std::vector<std::vector<Value>> msysQueriesRows(const std::vector<CatalogueQuery
         add(kQueryAttrStart, 0, Null{});
         add(kQueryAttrKind, kQueryKindSelect, Null{});
         add(kQueryAttrOptions, options,
-            description.top != 0 ? Value(fromUtf8(std::to_string(description.top))) : Value(Null{}));
+            description.top != 0 ? Value(fromUtf8(std::to_string(description.top)))
+                                 : Value(Null{}));
         add(kQueryAttrTable, 0, description.table);
         if (!description.where.empty()) add(kQueryAttrWhere, 0, Null{}, description.where);
         for (const QueryDescription::OrderKey& key : description.orderBy)

@@ -42,7 +42,8 @@ private:
 
     Status encodeCell(const ColumnDefinition& column, const Value& value, Cell& cell,
                       std::uint64_t position) const;
-    Status fail(std::uint64_t position, const ColumnDefinition* column, const std::string& what) const;
+    Status fail(std::uint64_t position, const ColumnDefinition* column,
+                const std::string& what) const;
     Status place(const std::vector<std::uint8_t>& row);
 
     PageFile& m_file;

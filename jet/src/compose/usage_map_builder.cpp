@@ -36,11 +36,11 @@ Result<std::vector<std::uint8_t>> buildUsageMap(std::vector<std::uint32_t> pages
     std::sort(pages.begin(), pages.end());
     if (pages.empty()) return usage_map::inlineMapRow(0, layout::kUsageMapDefaultBitmapSize);
 
-    const std::uint32_t start = pages.front() / layout::kUsageMapInlineWindow * layout::kUsageMapInlineWindow;
+    const std::uint32_t start =
+        pages.front() / layout::kUsageMapInlineWindow * layout::kUsageMapInlineWindow;
     const std::size_t span = static_cast<std::size_t>(pages.back() - start) + 1;
     const std::size_t bitmapSize =
-        std::max(layout::kUsageMapDefaultBitmapSize,
-                 usage_map::inlineBitmapSize(span));
+        std::max(layout::kUsageMapDefaultBitmapSize, usage_map::inlineBitmapSize(span));
     if (bitmapSize <= maxInlineBitmap) {
         std::vector<std::uint8_t> row = usage_map::inlineMapRow(start, bitmapSize);
         auto bitmap = std::span(row).subspan(layout::kUsageMapInlineBitmap);
@@ -56,7 +56,7 @@ Result<std::vector<std::uint8_t>> buildUsageMap(std::vector<std::uint32_t> pages
                           "page " + std::to_string(page) + " is beyond a usage map's reach");
         auto [it, added] = bitmaps.try_emplace(range, usage_map::newBitmapPage());
         usage_map::putBit(std::span(it->second).subspan(layout::kUsageBitmapPageData),
-               page % layout::kUsageBitmapPagesPerMapPage, true);
+                          page % layout::kUsageBitmapPagesPerMapPage, true);
     }
     std::vector<std::uint32_t> numbers;
     for (std::size_t i = 0; i < bitmaps.size(); ++i) {
@@ -79,8 +79,7 @@ Status writeGlobalUsageMap(PageFile& file, std::size_t maxInlineBitmap) {
 
     std::vector<std::uint8_t> globalRow;
     const std::size_t inlineSize =
-        std::max(layout::kUsageMapDefaultBitmapSize,
-                 usage_map::inlineBitmapSize(file.pageCount()));
+        std::max(layout::kUsageMapDefaultBitmapSize, usage_map::inlineBitmapSize(file.pageCount()));
     if (inlineSize <= maxInlineBitmap) {
         globalRow = usage_map::inlineMapRow(0, inlineSize);
         auto bitmap = std::span(globalRow).subspan(layout::kUsageMapInlineBitmap);

@@ -16,14 +16,16 @@ namespace jet::build {
 // list points at: an inline map (start page a multiple of 512, bitmap at least 64 bytes, grown
 // in 4-byte steps) when the pages' span fits `maxInlineBitmap` bytes, else a reference map
 // whose bitmap pages are allocated and written through `file`.
-Result<std::vector<std::uint8_t>> buildUsageMap(std::vector<std::uint32_t> pages, PageFile& file,
-                                                std::size_t maxInlineBitmap = layout::kUsageMapMaxInlineBitmap);
+Result<std::vector<std::uint8_t>> buildUsageMap(
+    std::vector<std::uint32_t> pages, PageFile& file,
+    std::size_t maxInlineBitmap = layout::kUsageMapMaxInlineBitmap);
 
 // Page 1: the global map (row 0, a set bit is a free page: every page the file has is in use,
 // the bits past its end are set) and the second, empty map Jet keeps beside it (row 1).
 // Call after every other page is allocated; a file too large for an inline global map gets a
 // reference map, whose bitmap pages are allocated here. Writes page 1.
-Status writeGlobalUsageMap(PageFile& file, std::size_t maxInlineBitmap = layout::kUsageMapMaxInlineBitmap);
+Status writeGlobalUsageMap(PageFile& file,
+                           std::size_t maxInlineBitmap = layout::kUsageMapMaxInlineBitmap);
 
 // Places usage-map rows on data pages with owner 0, opening a new page when one is full.
 class UsageMapPageWriter {

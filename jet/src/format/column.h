@@ -25,9 +25,7 @@ struct ColumnDefinition {
 
     bool isFixed() const { return (flags & layout::kColumnFlagFixed) != 0; }
     bool isLongValue() const { return type == layout::kTypeMemo || type == layout::kTypeOle; }
-    bool isCompressible() const {
-        return (extendedFlags & layout::kColumnExtFlagCompressed) != 0;
-    }
+    bool isCompressible() const { return (extendedFlags & layout::kColumnExtFlagCompressed) != 0; }
     // Bytes the value takes in the fixed area.
     std::size_t fixedSize() const {
         if (type == layout::kTypeBoolean) return 0;

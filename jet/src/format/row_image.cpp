@@ -245,8 +245,9 @@ std::size_t placeLongValues(const std::vector<ColumnDefinition>& columns,
     return size;
 }
 
-bool encodeRowImage(const std::vector<ColumnDefinition>& columns, const std::vector<EncodedCell>& cells,
-                    const RowShape& shape, std::vector<std::uint8_t>& out, std::size_t padTo) {
+bool encodeRowImage(const std::vector<ColumnDefinition>& columns,
+                    const std::vector<EncodedCell>& cells, const RowShape& shape,
+                    std::vector<std::uint8_t>& out, std::size_t padTo) {
     const std::size_t size = rowImageSize(columns, cells, shape);
     const std::size_t total = std::max(size, padTo);
     out.assign(total, 0);

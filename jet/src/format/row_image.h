@@ -52,7 +52,8 @@ std::size_t placeLongValues(const std::vector<ColumnDefinition>& columns,
 // zero bytes follow the variable data (before the null mask when the table has no variable
 // columns) so that the row fills a slot of that size. `columns` and `cells` run in parallel.
 // Returns false when a cell does not fit where its column says (a layout fault).
-bool encodeRowImage(const std::vector<ColumnDefinition>& columns, const std::vector<EncodedCell>& cells,
-                    const RowShape& shape, std::vector<std::uint8_t>& out, std::size_t padTo = 0);
+bool encodeRowImage(const std::vector<ColumnDefinition>& columns,
+                    const std::vector<EncodedCell>& cells, const RowShape& shape,
+                    std::vector<std::uint8_t>& out, std::size_t padTo = 0);
 
 }  // namespace jet::build

@@ -47,7 +47,8 @@ protected:
 // lock can fail (see DatabaseFile::lockShared): check the guard with JET_TRY before reading.
 class SharedLockGuard {
 public:
-    explicit SharedLockGuard(PageSource& source) : m_source(source), m_status(source.lockShared()) {}
+    explicit SharedLockGuard(PageSource& source)
+        : m_source(source), m_status(source.lockShared()) {}
     ~SharedLockGuard() {
         if (m_status.ok()) m_source.unlock();
     }

@@ -175,7 +175,8 @@ Result<std::vector<QueryRow>> Catalogue::readQueryRows(const PageSource& source,
                 JET_TRY(order);
                 // A 4-byte big-endian sequence number.
                 if (const auto* sequence = std::get_if<std::vector<std::uint8_t>>(&*order))
-                    for (std::uint8_t byte : *sequence) queryRow.order = (queryRow.order << 8) | byte;
+                    for (std::uint8_t byte : *sequence)
+                        queryRow.order = (queryRow.order << 8) | byte;
             }
             rows.push_back(std::move(queryRow));
             return Status();

@@ -19,8 +19,8 @@
 #include "read/row_codec.h"
 #include "read/table_scan.h"
 #include "read/usage_map.h"
-#include "write/usage_map_editor.h"
 #include "write/page_slots.h"
+#include "write/usage_map_editor.h"
 
 namespace jet {
 

@@ -18,8 +18,8 @@
 #include "read/row_codec.h"
 #include "read/table_scan.h"
 #include "read/usage_map.h"
-#include "write/usage_map_editor.h"
 #include "write/page_slots.h"
+#include "write/usage_map_editor.h"
 
 namespace jet {
 
@@ -29,7 +29,8 @@ Result<RowWriter::PageChoice> RowWriter::pageFor(std::size_t size,
     const RowPointer freeMap = forLongValues ? longValues->freeSpace : m_table.freeSpace;
     const RowPointer ownedMap = forLongValues ? longValues->ownedPages : m_table.ownedPages;
     const std::array<std::uint8_t, 4> owner =
-        forLongValues ? layout::kLongValueOwner : build::DataPageBuilder::ownerTable(m_table.tdefPage);
+        forLongValues ? layout::kLongValueOwner
+                      : build::DataPageBuilder::ownerTable(m_table.tdefPage);
     const std::string mapWhere = forLongValues ? longValueWhere(longValues->columnNumber) : where();
 
     Transaction& transaction = *m_transaction;

@@ -11,8 +11,7 @@ namespace jet {
 // True when `page` is a data page stamped `owner` that can take one more row of `size` bytes:
 // fewer than 255 rows, a free-space counter that allows it, and room between the slot table
 // and the lowest row (the counter is not trusted alone).
-bool pageTakes(const PageBuffer& page, const std::array<std::uint8_t, 4>& owner,
-               std::size_t size) {
+bool pageTakes(const PageBuffer& page, const std::array<std::uint8_t, 4>& owner, std::size_t size) {
     if (page[0] != layout::kPageData) return false;
     if (!std::equal(owner.begin(), owner.end(), page.begin() + layout::kDataOwner)) return false;
     const ByteReader in(page);
@@ -41,7 +40,8 @@ bool pageTakes(const PageBuffer& page, const std::array<std::uint8_t, 4>& owner,
         if (offset > lowest) return false;
         lowest = offset;
     }
-    const std::size_t slotsEnd = layout::kDataRowSlots + layout::kRowSlotSize * (std::size_t{count} + 1);
+    const std::size_t slotsEnd =
+        layout::kDataRowSlots + layout::kRowSlotSize * (std::size_t{count} + 1);
     return lowest >= slotsEnd && size <= lowest - slotsEnd;
 }
 

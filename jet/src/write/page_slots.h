@@ -26,8 +26,7 @@ inline std::uint32_t rawPointer(RowPointer pointer) {
 // True when `page` is a data page stamped `owner` that can take one more row of `size` bytes:
 // fewer than 255 rows, a free-space counter that allows it, and room between the slot table
 // and the lowest row (the counter is not trusted alone).
-bool pageTakes(const PageBuffer& page, const std::array<std::uint8_t, 4>& owner,
-               std::size_t size);
+bool pageTakes(const PageBuffer& page, const std::array<std::uint8_t, 4>& owner, std::size_t size);
 
 // True when `page` is a long-value page with rows, every one of them deleted: nothing reads
 // it any more except snapshots taken before its values were replaced.

@@ -280,7 +280,8 @@ Status RowWriter::update(RowLocation row, std::uint64_t expectedVersion,
     for (const auto& [index, value] : changes) JET_TRY(encodeChange(index, value, cells[index]));
     auto size = storeLongValues(cells);
     JET_TRY(size);
-    for (const auto& [index, field] : replaced) JET_TRY(freeLongValue(m_table.columns[index], field));
+    for (const auto& [index, field] : replaced)
+        JET_TRY(freeLongValue(m_table.columns[index], field));
 
     std::vector<std::uint8_t> image;
     const std::size_t slotLength = stored->bytes.size();

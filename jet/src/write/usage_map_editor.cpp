@@ -142,7 +142,8 @@ Status setInlineBit(Transaction& transaction, RowPointer mapRow, std::span<std::
     std::vector<std::uint32_t> members;
     if (sense == MapSense::members) {
         for (std::size_t i = 0; i < capacity; ++i)
-            if (usage_map::testBit(bitmap, i)) members.push_back(static_cast<std::uint32_t>(start + i));
+            if (usage_map::testBit(bitmap, i))
+                members.push_back(static_cast<std::uint32_t>(start + i));
         members.push_back(pageNumber);
         std::sort(members.begin(), members.end());
         newStart = members.front() / layout::kUsageMapInlineWindow * layout::kUsageMapInlineWindow;
@@ -160,7 +161,8 @@ Status setInlineBit(Transaction& transaction, RowPointer mapRow, std::span<std::
     const std::span<std::uint8_t> newBitmap =
         std::span(newRow).subspan(layout::kUsageMapInlineBitmap);
     if (sense == MapSense::members) {
-        for (const std::uint32_t member : members) usage_map::putBit(newBitmap, member - newStart, true);
+        for (const std::uint32_t member : members)
+            usage_map::putBit(newBitmap, member - newStart, true);
     } else {
         std::copy(bitmap.begin(), bitmap.end(), newBitmap.begin());
         for (std::uint64_t i = capacity; i < std::uint64_t{bitmapSize} * 8; ++i)
@@ -206,8 +208,8 @@ Status setReferenceBit(Transaction& transaction, RowPointer mapRow, std::uint32_
         // The free-page map's own bitmap pages are appended without asking it (it is the map
         // being extended): the pages of the new range below the end of the file are used, the
         // rest free. The new page is marked used below, in whichever range it falls.
-        auto number = sense == MapSense::freePages ? transaction.appendPage()
-                                                   : allocatePage(transaction);
+        auto number =
+            sense == MapSense::freePages ? transaction.appendPage() : allocatePage(transaction);
         JET_TRY(number);
         auto buffer = transaction.page(*number);
         JET_TRY(buffer);
@@ -216,8 +218,9 @@ Status setReferenceBit(Transaction& transaction, RowPointer mapRow, std::uint32_
             const std::span<std::uint8_t> bits((*buffer)->data() + layout::kUsageBitmapPageData,
                                                layout::kPageSize - layout::kUsageBitmapPageData);
             for (std::size_t b = 0; b < layout::kUsageBitmapPagesPerMapPage; ++b)
-                usage_map::putBit(bits, b,
-                       range * layout::kUsageBitmapPagesPerMapPage + b >= transaction.pageCount());
+                usage_map::putBit(
+                    bits, b,
+                    range * layout::kUsageBitmapPagesPerMapPage + b >= transaction.pageCount());
         }
         bitmapPage = *number;
         auto again = mapRowBytes(transaction, mapRow, where);
@@ -249,7 +252,8 @@ Status setUsageMapBit(Transaction& transaction, RowPointer mapRow, std::uint32_t
     if (pageNumber == 0 || pageNumber >= transaction.pageCount())
         return {StatusCode::invalidArgument, "page " + std::to_string(pageNumber) +
                                                  " is outside the file, so no usage map can list "
-                                                 "it (" + where + ")"};
+                                                 "it (" +
+                                                 where + ")"};
     // The map is read whole first, with every check a reader makes (a start page or bits past
     // the end of the file, bitmap pages that are not bitmap pages): an edit trusts nothing a
     // read has not checked.
@@ -265,9 +269,9 @@ Status setUsageMapBit(Transaction& transaction, RowPointer mapRow, std::uint32_t
         std::uint32_t start = 0;
         ByteReader(*row).u32At(layout::kUsageMapInlineStart, start);
         if (sense == MapSense::freePages && start != 0)
-            return mapError("the free-page map starts at page " + std::to_string(start) +
-                                " instead of 0",
-                            mapRow, where);
+            return mapError(
+                "the free-page map starts at page " + std::to_string(start) + " instead of 0",
+                mapRow, where);
         return setInlineBit(transaction, mapRow, *row, pageNumber, bit, sense, where);
     }
     if (kind == layout::kUsageMapReference)
