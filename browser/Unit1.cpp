@@ -631,10 +631,10 @@ void Tmain::Label7MouseLeave() {
 
 // ---- navigation, title filter and count
 
-void Tmain::step(void (content::RecordSet::*move)()) {
-    controls::guarded([this, move] {
+void Tmain::step(void (content::RecordSet::*go)()) {
+    controls::guarded([this, go] {
         if (content::RecordSet* recordSet = activeRecordSet(ViewRule::withAdvancedSearch))
-            (recordSet->*move)();
+            (recordSet->*go)();
     });
 }
 

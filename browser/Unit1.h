@@ -269,7 +269,7 @@ private:
     // The topic switch: topic `topicNumber` (1 to 6) becomes the active view.
     void switchTopic(int topicNumber);
     void setViewShown(const View& view, bool shown);
-    void step(void (content::RecordSet::*move)());
+    void step(void (content::RecordSet::*go)());
 
     content::ContentStore* m_store = nullptr;
     std::array<View, content::kSourceCount> m_views{};

@@ -10,7 +10,7 @@ packages=(g++ cmake make pkg-config qt6-base-dev qt6-base-dev-tools libgl-dev li
           fonts-noto-core fonts-noto-ui-core fonts-dejavu-core)
 if [ "$what" = test ]; then
     packages+=(libgtest-dev libgmock-dev libbenchmark-dev libsqlite3-dev sqlite3 mdbtools mdbtools-dev
-               clang libclang-rt-14-dev nodejs npm xvfb xauth xdotool openbox x11-xkb-utils
+               clang clang-format libclang-rt-14-dev nodejs npm xvfb xauth xdotool openbox x11-xkb-utils
                x11-utils imagemagick wmctrl e2fsprogs desktop-file-utils appstream)
 fi
 # The accessibility test: a private session bus, the accessibility bus and its Python client.

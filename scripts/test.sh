@@ -7,6 +7,11 @@ cd "$(dirname "$0")/.."
 scripts/install-deps.sh test
 jobs=$(nproc)
 
+# House rules that need no build: the engine's layers include only downwards, and the C++
+# sources are formatted as .clang-format says.
+scripts/check-layers.sh
+scripts/check-format.sh
+
 cmake --preset dev
 cmake --build build/dev -j"$jobs"
 ctest --preset dev -j"$jobs" --timeout 600

@@ -1,10 +1,10 @@
 #include "jet/database.h"
 
 #include "database_impl.h"
-#include "names.h"
+#include "format/names.h"
+#include "read/table_scan.h"
 #include "sql/executor.h"
 #include "sql/folded_texts.h"
-#include "table_scan.h"
 
 namespace jet {
 
@@ -37,8 +37,10 @@ Result<std::shared_ptr<const TableRows>> DatabaseImpl::currentRows(const TableDe
     // Bytes in memory never change; a file's token is taken before its rows are read, so a
     // change made while they are read shows in the next token.
     std::optional<FileChangeToken> token;
-    if (m_file == nullptr) token.emplace().settled = true;
-    else token = m_file->changeToken();
+    if (m_file == nullptr)
+        token.emplace().settled = true;
+    else
+        token = m_file->changeToken();
     if (token) {
         const auto kept = m_kept.find(table.tdefPage);
         if (kept != m_kept.end() && kept->second.token.settled &&
@@ -47,8 +49,10 @@ Result<std::shared_ptr<const TableRows>> DatabaseImpl::currentRows(const TableDe
     }
     auto rows = readTableRows(*m_source, table);
     JET_TRY(rows);
-    if (token) m_kept[table.tdefPage] = KeptRows{*token, *rows, {}};
-    else m_kept.erase(table.tdefPage);
+    if (token)
+        m_kept[table.tdefPage] = KeptRows{*token, *rows, {}};
+    else
+        m_kept.erase(table.tdefPage);
     return rows;
 }
 
@@ -80,9 +84,9 @@ Result<std::unique_ptr<Database>> Database::open(const std::filesystem::path& pa
     JET_TRY(file);
     const std::shared_ptr<DatabaseFile> shared = std::move(*file);
     // The shared lock also rolls back what a writer that died left half-written.
-    JET_TRY(shared->lockShared());
-    auto impl = [&] {
-        FileLockGuard guard(shared.get());
+    auto impl = [&]() -> Result<std::unique_ptr<DatabaseImpl>> {
+        const SharedLockGuard lock(*shared);
+        JET_TRY(lock);
         return DatabaseImpl::open(shared, {});
     }();
     JET_TRY(impl);
@@ -113,35 +117,30 @@ std::vector<QueryInfo> Database::queries() const {
 
 Result<ResultSet> Database::execute(std::u16string_view statement) {
     // A snapshot is taken under the shared lock: no writer of ours is half-way meanwhile.
-    DatabaseFile* file = m_impl->file();
-    if (file != nullptr) JET_TRY(file->lockShared());
-    FileLockGuard guard(file);
+    const SharedLockGuard lock(*m_impl->sharedSource());
+    JET_TRY(lock);
     return sql::execute(*m_impl, statement);
 }
 
 Result<ResultSet> Database::openByName(std::u16string_view name) {
-    DatabaseFile* file = m_impl->file();
-    if (file != nullptr) JET_TRY(file->lockShared());
-    FileLockGuard guard(file);
+    const SharedLockGuard lock(*m_impl->sharedSource());
+    JET_TRY(lock);
     return sql::openByName(*m_impl, name);
 }
 
 Result<bool> Database::checkByName(std::u16string_view name) {
-    DatabaseFile* file = m_impl->file();
-    if (file != nullptr) JET_TRY(file->lockShared());
-    FileLockGuard guard(file);
+    const SharedLockGuard lock(*m_impl->sharedSource());
+    JET_TRY(lock);
     return sql::checkByName(*m_impl, name);
 }
 
 Result<ResultSet> Database::readRow(std::u16string_view table, RowLocation row) {
     const CatalogEntry* entry = m_impl->catalogue().findUserTable(table);
     if (entry == nullptr)
-        return Status(StatusCode::notFound, "there is no table \"" +
-                                                toUtf8(std::u16string(table)) + "\" in \"" +
-                                                m_impl->fileName() + "\"");
-    DatabaseFile* file = m_impl->file();
-    if (file != nullptr) JET_TRY(file->lockShared());
-    FileLockGuard guard(file);
+        return Status(StatusCode::notFound, "there is no table \"" + toUtf8(std::u16string(table)) +
+                                                "\" in \"" + m_impl->fileName() + "\"");
+    const SharedLockGuard lock(*m_impl->sharedSource());
+    JET_TRY(lock);
     auto definition = m_impl->tableDefinition(*entry);
     JET_TRY(definition);
     SnapshotRequest request = allColumns(*definition);

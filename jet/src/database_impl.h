@@ -6,23 +6,20 @@
 #include <string>
 #include <string_view>
 
-#include "catalogue.h"
-#include "database_header.h"
 #include "jet/database.h"
 #include "jet/result_set.h"
-#include "page_source.h"
-#include "table_definition.h"
-#include "table_rows.h"
-#include "write/database_file.h"
+#include "pager/database_file.h"
+#include "pager/page_source.h"
+#include "read/catalogue.h"
+#include "read/database_header.h"
+#include "read/table_definition.h"
+#include "read/table_rows.h"
+#include "sql/executor.h"
 
 namespace jet {
 
-namespace sql {
-class FoldedTexts;
-}
-
 // The engine behind Database: the page source, the header and the catalogue read at open.
-class DatabaseImpl {
+class DatabaseImpl : public sql::DatabaseView {
 public:
     struct OpenOptions {
         // Opens a password-protected file anyway. For tests that read such a file's rows; the
@@ -34,27 +31,27 @@ public:
     static Result<std::unique_ptr<DatabaseImpl>> open(std::shared_ptr<PageSource> source,
                                                       OpenOptions options);
 
-    const PageSource& source() const { return *m_source; }
-    std::shared_ptr<const PageSource> sharedSource() const { return m_source; }
+    const PageSource& source() const override { return *m_source; }
+    std::shared_ptr<PageSource> sharedSource() const override { return m_source; }
     const std::string& fileName() const { return m_source->name(); }
     const DatabaseHeader& header() const { return m_header; }
-    const Catalogue& catalogue() const { return m_catalogue; }
+    const Catalogue& catalogue() const override { return m_catalogue; }
     // The file behind a database opened from disk (locks, writes); nullptr for bytes in memory.
     DatabaseFile* file() const { return m_file.get(); }
     void attachFile(std::shared_ptr<DatabaseFile> file) { m_file = std::move(file); }
 
-    Result<TableDefinition> tableDefinition(const CatalogEntry& table) const;
+    Result<TableDefinition> tableDefinition(const CatalogEntry& table) const override;
     // Every row and column of a table (user or system).
     Result<ResultSet> readTable(const CatalogEntry& table) const;
 
     // The rows of `table` as the file holds them now: the ones read before, as long as the
     // file's change token shows it has not changed since, else read again. Called under the
     // shared lock. Errors: those of readTableRows.
-    Result<std::shared_ptr<const TableRows>> currentRows(const TableDefinition& table);
+    Result<std::shared_ptr<const TableRows>> currentRows(const TableDefinition& table) override;
     // The folded values of text column `column` of `rows` (as currentRows gave them), kept with
     // them. Errors: those of FoldedTexts::build.
     Result<std::shared_ptr<const sql::FoldedTexts>> foldedTexts(
-        const std::shared_ptr<const TableRows>& rows, std::size_t column);
+        const std::shared_ptr<const TableRows>& rows, std::size_t column) override;
 
 private:
     DatabaseImpl(std::shared_ptr<PageSource> source, DatabaseHeader header, Catalogue catalogue)

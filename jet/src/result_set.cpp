@@ -1,12 +1,12 @@
 #include "jet/result_set.h"
 
-#include "fingerprint.h"
-#include "layout.h"
-#include "long_value.h"
-#include "names.h"
-#include "result_set_data.h"
-#include "text_codec.h"
-#include "write/database_file.h"
+#include "format/fingerprint.h"
+#include "format/layout.h"
+#include "format/names.h"
+#include "format/text_codec.h"
+#include "pager/page_source.h"
+#include "read/long_value.h"
+#include "read/result_set_data.h"
 
 namespace jet {
 
@@ -15,7 +15,7 @@ bool ResultSetData::isLongValueColumn(std::size_t columnIndex) const {
     return type == layout::kTypeMemo || type == layout::kTypeOle;
 }
 
-std::shared_ptr<const ResultSetData> makeSnapshot(std::shared_ptr<const PageSource> source,
+std::shared_ptr<const ResultSetData> makeSnapshot(std::shared_ptr<PageSource> source,
                                                   std::shared_ptr<const TableRows> rows,
                                                   const std::vector<std::size_t>& tableColumns,
                                                   const std::vector<std::u16string>& names,
@@ -62,8 +62,9 @@ RowLocation ResultSet::location(std::size_t rowIndex) const {
 }
 
 std::uint64_t ResultSet::rowVersion(std::size_t rowIndex) const {
-    return rowIndex < m_data->rowCount() ? fingerprint64(m_data->rows->row(m_data->tableRow(rowIndex)))
-                                         : 0;
+    return rowIndex < m_data->rowCount()
+               ? fingerprint64(m_data->rows->row(m_data->tableRow(rowIndex)))
+               : 0;
 }
 
 Result<Value> ResultSet::value(std::size_t rowIndex, std::size_t columnIndex) const {
@@ -87,10 +88,8 @@ Result<Value> ResultSet::value(std::size_t rowIndex, std::size_t columnIndex) co
     const auto& field = std::get<std::vector<std::uint8_t>>(cell);
     // Under the shared lock no writer is half-way, so the stamp check and the rows it vouches
     // for are read from one state of the file.
-    auto* file = dynamic_cast<const DatabaseFile*>(data.source.get());
-    DatabaseFile* lockable = const_cast<DatabaseFile*>(file);
-    if (lockable != nullptr) JET_TRY(lockable->lockShared());
-    FileLockGuard guard(lockable);
+    const SharedLockGuard lock(*data.source);
+    JET_TRY(lock);
     auto bytes = readLongValue(*data.source, field, context, LongValueReader::snapshot);
     JET_TRY(bytes);
     Value value;

@@ -83,7 +83,8 @@ std::string currencyText(Currency value) {
 
 std::string decimalText(const Decimal& value) {
     unsigned __int128 magnitude = 0;
-    for (int word = 3; word >= 0; --word) magnitude = (magnitude << 32) | value.magnitude[word];
+    for (int word = 3; word >= 0; --word)
+        magnitude = (magnitude << 32) | value.magnitude[static_cast<std::size_t>(word)];
     std::string digits;
     // Digits least significant first, with the point and leading zeros as the scale needs.
     const std::size_t scale = value.scale;
@@ -106,7 +107,7 @@ std::string guidText(const Guid& guid) {
     std::string out = "{";
     for (int i = 0; i < 16; ++i) {
         if (i == 4 || i == 6 || i == 8 || i == 10) out += '-';
-        appendHex(out, guid.bytes[kOrder[i]]);
+        appendHex(out, guid.bytes[static_cast<std::size_t>(kOrder[i])]);
     }
     out += '}';
     return out;

@@ -136,24 +136,26 @@ void ContentStoreTest::masterRowsAreFetchedWhenFirstAsked() {
 }
 
 void ContentStoreTest::failingSavedQueryReportedAtStartUp_data() {
-    QTest::addColumn<std::optional<jet::QuerySpec>>("query");  // nothing: Qelm is missing
+    QTest::addColumn<std::optional<jet::QueryDescription>>("query");  // nothing: Qelm is missing
     QTest::addColumn<QString>("message");
-    QTest::newRow("saved query missing")
-        << std::optional<jet::QuerySpec>() << QStringLiteral("no table or query named \"Qelm\"");
+    QTest::newRow("saved query missing") << std::optional<jet::QueryDescription>()
+                                         << QStringLiteral("no table or query named \"Qelm\"");
     QTest::newRow("saved query reads a table that is not there")
-        << std::optional<jet::QuerySpec>(jet::QuerySpec{u"Qelm", u"gone", u"", {}})
+        << std::optional<jet::QueryDescription>(jet::QueryDescription{u"Qelm", u"gone", u"", {}})
         << QStringLiteral("query \"Qelm\" reads table \"gone\", which does not exist");
     QTest::newRow("its WHERE names a column the table lacks")
-        << std::optional<jet::QuerySpec>(jet::QuerySpec{u"Qelm", u"elm", u"nosuch = 'x'", {}})
+        << std::optional<jet::QueryDescription>(
+               jet::QueryDescription{u"Qelm", u"elm", u"nosuch = 'x'", {}})
         << QStringLiteral("no column named \"nosuch\" in \"Qelm\"");
     // Only reading the rows finds this one: the query is still opened whole at start-up.
     QTest::newRow("its WHERE compares a title with a number")
-        << std::optional<jet::QuerySpec>(jet::QuerySpec{u"Qelm", u"elm", u"kholase = 1", {}})
+        << std::optional<jet::QueryDescription>(
+               jet::QueryDescription{u"Qelm", u"elm", u"kholase = 1", {}})
         << QStringLiteral("Data type mismatch in criteria expression.");
 }
 
 void ContentStoreTest::failingSavedQueryReportedAtStartUp() {
-    QFETCH(std::optional<jet::QuerySpec>, query);
+    QFETCH(std::optional<jet::QueryDescription>, query);
     QFETCH(QString, message);
     fixtures::CollectionOptions options;
     if (query)

@@ -28,6 +28,7 @@
 #include "controls/picture.h"
 #include "controls/speed_button.h"
 #include "controls/tcolor.h"
+#include "tests/support/scoped_handlers.h"
 
 using controls::Label;
 
@@ -464,7 +465,8 @@ void ControlsTest::linkShowsCurrentRowAndFollowsTheModel() {
 
 void ControlsTest::linkReportsAMissingField() {
     QStringList boxes;
-    controls::setErrorBoxHandler([&](const QString&, const QString& text) { boxes.append(text); });
+    const ScopedErrorBox errorBoxes(
+        [&](const QString&, const QString& text) { boxes.append(text); });
     QWidget window;
     auto* question = new controls::DBMemo(&window);
     question->setObjectName("Memopokolliyat");
@@ -482,7 +484,6 @@ void ControlsTest::linkReportsAMissingField() {
     closedLink.setModel(&closed);
     closedLink.addMapping(question, "porsesh");
     QCOMPARE(boxes.size(), 1);
-    controls::setErrorBoxHandler({});
 }
 
 void ControlsTest::gridPickGoesThroughItsOwner() {
@@ -581,14 +582,13 @@ void ControlsTest::typingAndRecordKeysReachTheModel() {
 
     bool confirmed = false;
     QStringList questions;
-    controls::setConfirmBoxHandler([&](const QString& caption, const QString& text) {
+    const ScopedConfirmBox confirmations([&](const QString& caption, const QString& text) {
         questions << caption + ": " + text;
         return confirmed;
     });
     QTest::keyClick(grid, Qt::Key_Delete, Qt::ControlModifier);
     confirmed = true;
     QTest::keyClick(grid, Qt::Key_Delete, Qt::ControlModifier);
-    controls::setConfirmBoxHandler({});
     QCOMPARE(questions, QStringList({"Confirm: Delete record?", "Confirm: Delete record?"}));
     QCOMPARE(deletes.count(), 1);
 

@@ -7,8 +7,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "format/layout.h"
 #include "jet/database.h"
-#include "layout.h"
 #include "read_all.h"
 #include "sql/executor.h"
 

@@ -10,7 +10,7 @@
 
 #include "build_oracles.h"
 #include "build_test_support.h"
-#include "header_mask.h"
+#include "format/header_mask.h"
 #include "jet/builder.h"
 #include "jet/database.h"
 #include "jet_file_inspector.h"
@@ -26,10 +26,10 @@ const std::vector<std::string> kTables = {"kolliyat", "ejaz",    "elm",     "pay
 
 // The shape of the program's content file: seven tables of a title and three memos, each with
 // its SELECT * query.
-DatabaseSpec contentSpec(std::size_t rowsPerTable) {
-    DatabaseSpec spec;
+DatabaseDescription contentSpec(std::size_t rowsPerTable) {
+    DatabaseDescription spec;
     for (const std::string& name : kTables) {
-        TableSpec table;
+        TableDescription table;
         table.name = fromUtf8(name);
         table.columns = {{u"kholase", ColumnType::text, 255, true},
                          {u"porsesh", ColumnType::memo},
@@ -112,29 +112,29 @@ TEST_F(BuilderCatalogue, CatalogueRowsFollowTheEngine) {
     const auto objects = kelvora::test::mdbReaderRows(file(), "MSysObjects");
     ASSERT_TRUE(objects.ok) << objects.error;
     const JetFileInspector inspect(file());
-    struct Expected {
-        std::string name;
-        std::string type;
-        std::string parentId;
-        std::string flags;
-    };
-    const std::vector<Expected> engineRows = {
-        {"Tables", "3", "251658240", "-2147483648"},
-        {"Databases", "3", "251658240", "-2147483648"},
-        {"Relationships", "3", "251658240", "-2147483648"},
-        {"MSysDb", "2", "251658242", "-2147483648"},
-        {"MSysObjects", "1", "251658241", "-2147483648"},
-        {"MSysACEs", "1", "251658241", "-2147483648"},
-        {"MSysQueries", "1", "251658241", "-2147483648"},
-        {"MSysRelationships", "1", "251658241", "-2147483648"},
-    };
+    // The engine's own objects come first, as in a file Jet itself made: the same ids, names,
+    // types, parents and flags, in the same order.
+    const auto jetMade =
+        kelvora::test::mdbReaderRows(kelvora::test::testdataFile("adox_jet4.mdb"), "MSysObjects");
+    ASSERT_TRUE(jetMade.ok) << jetMade.error;
+    std::vector<std::vector<std::string>> engineRows;
+    for (const auto& row : jetMade.rows) {
+        if (field(jetMade, row, "ParentId") == "251658241" &&
+            !field(jetMade, row, "Name").starts_with("MSys"))
+            break;  // the first object of the file's own
+        engineRows.push_back({field(jetMade, row, "Id"), field(jetMade, row, "Name"),
+                              field(jetMade, row, "Type"), field(jetMade, row, "ParentId"),
+                              field(jetMade, row, "Flags")});
+    }
+    ASSERT_EQ(engineRows.size(), 8u) << "containers, MSysDb and the four system tables";
     ASSERT_EQ(objects.rows.size(), engineRows.size() + 2 * kTables.size());
     for (std::size_t i = 0; i < engineRows.size(); ++i) {
-        SCOPED_TRACE(engineRows[i].name);
-        EXPECT_EQ(field(objects, objects.rows[i], "Name"), engineRows[i].name);
-        EXPECT_EQ(field(objects, objects.rows[i], "Type"), engineRows[i].type);
-        EXPECT_EQ(field(objects, objects.rows[i], "ParentId"), engineRows[i].parentId);
-        EXPECT_EQ(field(objects, objects.rows[i], "Flags"), engineRows[i].flags);
+        const auto& row = objects.rows[i];
+        EXPECT_EQ(
+            (std::vector<std::string>{field(objects, row, "Id"), field(objects, row, "Name"),
+                                      field(objects, row, "Type"), field(objects, row, "ParentId"),
+                                      field(objects, row, "Flags")}),
+            engineRows[i]);
     }
 
     // User tables: Id = TDEF page; saved queries: Id with the high bit set; all under Tables.
@@ -219,7 +219,7 @@ TEST_F(BuilderCatalogue, HeaderAndGlobalMapHoldTheEngineDefaults) {
     EXPECT_EQ(header[0x71], 0) << "sort-order version";
     double created = 0;
     std::memcpy(&created, header.data() + 0x72, sizeof created);
-    EXPECT_EQ(created, DatabaseSpec{}.creationDate);
+    EXPECT_EQ(created, DatabaseDescription{}.creationDate);
     const auto days = static_cast<std::uint32_t>(static_cast<std::int32_t>(std::trunc(created)));
     for (std::size_t i = 0; i < 40; i += 4)
         EXPECT_EQ(getU32(header, 0x42 + i) ^ days, 0u) << "empty password at byte " << i;
@@ -246,19 +246,19 @@ TEST(BuilderCatalogueFixtures, SmallVariantsReadEverywhere) {
     ASSERT_EQ(kelvora::test::mdbExportMissing(), "");  // mdbtools
     struct Variant {
         const char* name;
-        DatabaseSpec spec;
+        DatabaseDescription spec;
         std::vector<std::string> tables;
         std::vector<std::string> queries;
     };
-    DatabaseSpec missingTable = contentSpec(1);
+    DatabaseDescription missingTable = contentSpec(1);
     missingTable.tables.erase(missingTable.tables.begin() + 2);  // elm
-    DatabaseSpec missingQuery = contentSpec(1);
+    DatabaseDescription missingQuery = contentSpec(1);
     missingQuery.queries.pop_back();
-    DatabaseSpec extraColumn = contentSpec(1);
+    DatabaseDescription extraColumn = contentSpec(1);
     extraColumn.tables[0].columns.push_back({u"tarikh", ColumnType::dateTime});
     extraColumn.tables[0].rows[0].push_back(DateTime{45000});
     const Variant variants[] = {
-        {"nothing but the catalogue", DatabaseSpec{}, {}, {}},
+        {"nothing but the catalogue", DatabaseDescription{}, {}, {}},
         {"a table missing; its query kept, pointing at nothing",
          missingTable,
          {"kolliyat", "ejaz", "payambaran", "vahy", "mohamad", "pkelvora"},
@@ -281,10 +281,11 @@ TEST(BuilderCatalogueFixtures, SmallVariantsReadEverywhere) {
         EXPECT_EQ(kelvora::test::mdbToolsTableNames(file), variant.tables);
         EXPECT_EQ(kelvora::test::mdbToolsQueryNames(file), variant.queries);
         // The first table carries the variations; one is enough to read back in full.
-        for (const TableSpec& table : variant.spec.tables) {
+        for (const TableDescription& table : variant.spec.tables) {
             if (&table != &variant.spec.tables.front()) break;
             std::vector<std::string> columns;
-            for (const ColumnSpec& column : table.columns) columns.push_back(toUtf8(column.name));
+            for (const ColumnDescription& column : table.columns)
+                columns.push_back(toUtf8(column.name));
             kelvora::test::expectTableEverywhere(file, toUtf8(table.name), columns, table.rows);
         }
         for (const std::string& problem : JetFileInspector(file).structureProblems())

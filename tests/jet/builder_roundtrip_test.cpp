@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "compose/file_builder.h"
 #include "build_test_support.h"
+#include "compose/file_builder.h"
 #include "jet/builder.h"
 #include "jet_file_inspector.h"
 
@@ -24,13 +24,13 @@ std::u16string repeat(std::u16string_view unit, std::size_t count) {
     return out;
 }
 
-std::vector<std::string> names(const TableSpec& table) {
+std::vector<std::string> names(const TableDescription& table) {
     std::vector<std::string> out;
-    for (const ColumnSpec& column : table.columns) out.push_back(toUtf8(column.name));
+    for (const ColumnDescription& column : table.columns) out.push_back(toUtf8(column.name));
     return out;
 }
 
-void buildOrFail(const std::filesystem::path& file, const DatabaseSpec& spec,
+void buildOrFail(const std::filesystem::path& file, const DatabaseDescription& spec,
                  const build::BuildOptions& options = {}) {
     const Status status = build::createDatabase(file, spec, options);
     ASSERT_TRUE(status.ok()) << status.message();
@@ -44,7 +44,7 @@ void expectSoundStructure(const std::filesystem::path& file) {
 // ---- every value kind, nulls included
 
 TEST(BuilderRoundTrip, EveryValueKindReadsBackInEveryReader) {
-    TableSpec table;
+    TableDescription table;
     table.name = u"kinds";
     table.columns = {{u"flag", ColumnType::boolean},     {u"tiny", ColumnType::byte},
                      {u"small", ColumnType::integer},    {u"whole", ColumnType::longInteger},
@@ -71,7 +71,7 @@ TEST(BuilderRoundTrip, EveryValueKindReadsBackInEveryReader) {
         {false, Null{}, Null{}, Null{}, Null{}, Null{}, Null{}, Null{}, Null{}, Null{}, Null{},
          Null{}},
     };
-    DatabaseSpec spec;
+    DatabaseDescription spec;
     spec.tables = {table};
     ScratchFolder folder;
     const auto file = folder.file("kinds.mdb");
@@ -126,12 +126,12 @@ TEST(BuilderRoundTrip, MemoStorageFollowsPayloadSize) {
         {"a 1 MB chain over many pages", repeat(u"کلمه ", 100000), kChain, 1000000,
          MemoCase::plain},
     };
-    TableSpec table;
+    TableDescription table;
     table.name = u"memos";
     table.columns = {{u"n", ColumnType::longInteger}, {u"body", ColumnType::memo}};
     for (std::size_t i = 0; i < cases.size(); ++i)
         table.rows.push_back({std::int64_t(i + 1), cases[i].value});
-    DatabaseSpec spec;
+    DatabaseDescription spec;
     spec.tables = {table};
     ScratchFolder folder;
     const auto file = folder.file("memos.mdb");
@@ -204,12 +204,12 @@ TEST(BuilderRoundTrip, TextIsCompressedOnlyWhereAllowedAndShorter) {
         {"255 Latin letters", repeat(u"L", 255), true},
         {"255 Persian letters", repeat(u"پ", 255), false},
     };
-    TableSpec table;
+    TableDescription table;
     table.name = u"texts";
     table.columns = {{u"packed", ColumnType::text, 255, true},
                      {u"plain", ColumnType::text, 255, false}};
     for (const TextCase& c : cases) table.rows.push_back({c.text, c.text});
-    DatabaseSpec spec;
+    DatabaseDescription spec;
     spec.tables = {table};
     ScratchFolder folder;
     const auto file = folder.file("texts.mdb");
@@ -235,8 +235,8 @@ TEST(BuilderRoundTrip, TextIsCompressedOnlyWhereAllowedAndShorter) {
 
 // ---- table sizes: empty, several pages, and usage maps in both forms
 
-DatabaseSpec manyRowsSpec(std::size_t rowCount) {
-    TableSpec table;
+DatabaseDescription manyRowsSpec(std::size_t rowCount) {
+    TableDescription table;
     table.name = u"many";
     table.columns = {{u"n", ColumnType::longInteger},
                      {u"kholase", ColumnType::text, 255, true},
@@ -246,10 +246,10 @@ DatabaseSpec manyRowsSpec(std::size_t rowCount) {
         table.rows.push_back({std::int64_t(i + 1), u"عنوان " + number,
                               i % 3 == 0 ? Value(repeat(u"پاسخ ", 20) + number) : Value(Null{})});
     }
-    TableSpec empty;
+    TableDescription empty;
     empty.name = u"empty";
     empty.columns = {{u"kholase", ColumnType::text, 255, true}, {u"porsesh", ColumnType::memo}};
-    DatabaseSpec spec;
+    DatabaseDescription spec;
     spec.tables = {table, empty};
     return spec;
 }
@@ -261,10 +261,10 @@ TEST(BuilderRoundTrip, ThreeThousandRowsSpanSeveralPagesAndMapEntries) {
         bool referenceMaps;
     };
     const MapCase cases[] = {
-        {"inline usage maps", build::kMaxInlineBitmapSize, false},
+        {"inline usage maps", jet::layout::kUsageMapMaxInlineBitmap, false},
         {"reference usage maps with bitmap pages", 0, true},
     };
-    const DatabaseSpec spec = manyRowsSpec(3000);
+    const DatabaseDescription spec = manyRowsSpec(3000);
     for (const MapCase& c : cases) {
         SCOPED_TRACE(c.name);
         ScratchFolder folder;
@@ -291,7 +291,7 @@ TEST(BuilderRoundTrip, ThreeThousandRowsSpanSeveralPagesAndMapEntries) {
 // ---- a table definition longer than one page
 
 TEST(BuilderRoundTrip, WideTableDefinitionSpansSeveralPages) {
-    TableSpec table;
+    TableDescription table;
     table.name = u"wide";
     std::vector<Value> row;
     for (int i = 0; i < 200; ++i) {
@@ -301,7 +301,7 @@ TEST(BuilderRoundTrip, WideTableDefinitionSpansSeveralPages) {
         row.push_back(i % 2 == 0 ? Value(std::int64_t(i)) : Value(fromUtf8(std::to_string(i))));
     }
     table.rows = {row};
-    DatabaseSpec spec;
+    DatabaseDescription spec;
     spec.tables = {table};
     ScratchFolder folder;
     const auto file = folder.file("wide.mdb");
@@ -318,8 +318,8 @@ TEST(BuilderRoundTrip, WideTableDefinitionSpansSeveralPages) {
 // ---- rows streamed from a source
 
 TEST(BuilderRoundTrip, RowsFromASourceMatchRowsGivenInFull) {
-    DatabaseSpec listed = manyRowsSpec(600);
-    DatabaseSpec streamed = listed;
+    DatabaseDescription listed = manyRowsSpec(600);
+    DatabaseDescription streamed = listed;
     std::size_t next = 0;
     const auto rows = listed.tables[0].rows;
     streamed.tables[0].rows.clear();

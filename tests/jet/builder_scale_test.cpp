@@ -17,8 +17,9 @@ using kelvora::test::ScratchFolder;
 
 // Rows as the benchmark generator makes them: a short title, a short question, an answer of a
 // few hundred bytes, a footnote on every fourth row.
-TableSpec generatedTable(const std::u16string& name, std::size_t rowCount, std::size_t& produced) {
-    TableSpec table;
+TableDescription generatedTable(const std::u16string& name, std::size_t rowCount,
+                                std::size_t& produced) {
+    TableDescription table;
     table.name = name;
     table.columns = {{u"kholase", ColumnType::text, 255, true},
                      {u"porsesh", ColumnType::memo},
@@ -40,7 +41,7 @@ TableSpec generatedTable(const std::u16string& name, std::size_t rowCount, std::
 TEST(BuilderScale, HundredThousandRowsAreAllThere) {
     constexpr std::size_t kRows = 100000;
     std::size_t produced = 0;
-    DatabaseSpec spec;
+    DatabaseDescription spec;
     spec.tables = {generatedTable(u"elm", kRows, produced)};
     ScratchFolder folder;
     const auto file = folder.file("large.mdb");

@@ -17,11 +17,11 @@ TEST(BuilderSlow, SeveralMegabyteMemoReadsBackWhole) {
     std::u16string memo;
     for (std::size_t i = 0; memo.size() < 2'500'000; ++i)
         memo += u"بند " + fromUtf8(std::to_string(i)) + u" ";
-    TableSpec table;
+    TableDescription table;
     table.name = u"long";
     table.columns = {{u"n", ColumnType::longInteger}, {u"pasokh", ColumnType::memo}};
     table.rows = {{std::int64_t{1}, memo}, {std::int64_t{2}, std::u16string(u"کوتاه")}};
-    DatabaseSpec spec;
+    DatabaseDescription spec;
     spec.tables = {table};
     kelvora::test::ScratchFolder folder;
     const auto file = folder.file("long.mdb");

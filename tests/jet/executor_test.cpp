@@ -7,13 +7,13 @@
 #include <functional>
 
 #include "database_impl.h"
+#include "format/layout.h"
 #include "jet/database.h"
-#include "layout.h"
+#include "read/row_codec.h"
+#include "read/table_scan.h"
 #include "read_all.h"
 #include "reader_fixture.h"
-#include "row_codec.h"
 #include "sqlite_oracle.h"
-#include "table_scan.h"
 
 namespace {
 
@@ -182,7 +182,7 @@ INSTANTIATE_TEST_SUITE_P(
                       {},
                       jet::StatusCode::syntaxError,
                       "syntax error at position 8"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& test) { return std::string(test.param.name); });
 
 TEST(SnapshotTest, MemoIsReadWholeOnDemandAndCellsAreBoundsChecked) {
     auto database = openFixture();
@@ -213,8 +213,8 @@ TEST(SnapshotTest, MemoIsReadWholeOnDemandAndCellsAreBoundsChecked) {
 
 TEST(TableDefinitionTest, DefinitionSpanningSeveralPagesIsReadWhole) {
     // 120 columns need about 5 KB of descriptors and names: more than one TDEF page.
-    jet::DatabaseSpec spec;
-    jet::TableSpec wide;
+    jet::DatabaseDescription spec;
+    jet::TableDescription wide;
     wide.name = u"wide";
     std::vector<jet::Value> row;
     for (int i = 0; i < 120; ++i) {
@@ -286,7 +286,7 @@ std::size_t fieldOffset(
     auto definition = (*database)->tableDefinition(*entry);
     const jet::ColumnDefinition* target = definition->findColumn(column);
     std::size_t found = 0;
-    jet::scanRows(
+    const jet::Status scanned = jet::scanRows(
         (*database)->source(), *definition,
         [&](jet::RowLocation location, std::span<const std::uint8_t> row) {
             const jet::RowWhere where{&definition->name, location.pageNumber, location.rowIndex};
@@ -301,6 +301,7 @@ std::size_t fieldOffset(
                                                         row.data());
             return jet::Status();
         });
+    EXPECT_TRUE(scanned.ok()) << scanned.message();
     EXPECT_NE(found, 0u);
     return found;
 }
@@ -422,10 +423,10 @@ TEST_P(SavedQueryTest, RefusesWhatItCannotRunNamingTheQuery) {
 }
 
 INSTANTIATE_TEST_SUITE_P(PatchedFixture, SavedQueryTest, ::testing::ValuesIn(queryCases()),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& test) { return std::string(test.param.name); });
 
 // A database written by our builder from `spec`, as bytes.
-Bytes buildBytes(const jet::DatabaseSpec& spec, const std::string& tag) {
+Bytes buildBytes(const jet::DatabaseDescription& spec, const std::string& tag) {
     const auto path = std::filesystem::temp_directory_path() /
                       ("kelvora-" + tag + "-" + std::to_string(::getpid()) + ".mdb");
     const jet::Status built = jet::createDatabase(path, spec);
@@ -449,8 +450,8 @@ std::vector<std::u16string> titles(const jet::ResultSet& rows) {
 }
 
 TEST(SavedQueryClauses, RunAsStoredAndBeneathTheStatement) {
-    jet::DatabaseSpec spec;
-    jet::TableSpec ejaz;
+    jet::DatabaseDescription spec;
+    jet::TableDescription ejaz;
     ejaz.name = u"ejaz";
     ejaz.columns = {{u"kholase", jet::ColumnType::text, 100},
                     {u"porsesh", jet::ColumnType::memo},
@@ -463,7 +464,7 @@ TEST(SavedQueryClauses, RunAsStoredAndBeneathTheStatement) {
                  row(u"آب", 5),   row(u"Zebra", 6), row(u"10", 7),     row(u"پرسش", 8),
                  row(u"۲ دو", 9), row(u"بهار", 10), row(u"APPLE", 11), row(u"co-op", 12),
                  row(u"coop", 13)};
-    jet::TableSpec names;  // whole rows repeat here
+    jet::TableDescription names;  // whole rows repeat here
     names.name = u"names";
     names.columns = {{u"kholase", jet::ColumnType::text, 20}};
     for (const char16_t* name : {u"Ali", u"ALI", u"علی", u"<null>", u"علي", u"<null>", u"b"})
@@ -471,7 +472,7 @@ TEST(SavedQueryClauses, RunAsStoredAndBeneathTheStatement) {
                                   ? jet::Value(jet::Null{})
                                   : jet::Value(std::u16string(name))});
     spec.tables = {ejaz, names};
-    using Key = jet::QuerySpec::OrderKey;
+    using Key = jet::QueryDescription::OrderKey;
     spec.queries = {
         {u"Qejaz", u"ejaz", u"", {Key{u"kholase", false}}},
         {u"Qnewest", u"ejaz", u"", {Key{u"[ejaz].[shomare]", true}}, false, 3},
@@ -563,14 +564,14 @@ protected:
                 out += *(letters.begin() + next(static_cast<std::uint32_t>(letters.size())));
             return out;
         };
-        jet::DatabaseSpec spec;
-        jet::TableSpec t;
+        jet::DatabaseDescription spec;
+        jet::TableDescription t;
         t.name = u"t";
         t.columns = {{u"id", jet::ColumnType::longInteger},
                      {u"title", jet::ColumnType::text, 50},
                      {u"body", jet::ColumnType::memo},
                      {u"n", jet::ColumnType::longInteger}};
-        jet::TableSpec u;  // rows repeat, also in another case
+        jet::TableDescription u;  // rows repeat, also in another case
         u.name = u"u";
         u.columns = {{u"title", jet::ColumnType::text, 50}, {u"n", jet::ColumnType::longInteger}};
         s_oracle = std::make_unique<kelvora::test::SqliteOracle>();

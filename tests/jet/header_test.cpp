@@ -5,8 +5,8 @@
 
 #include <functional>
 
+#include "format/layout.h"
 #include "jet/database.h"
-#include "layout.h"
 #include "test_files.h"
 
 namespace {
@@ -92,7 +92,7 @@ TEST_P(HeaderTest, RefusesWithReason) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Patched, HeaderTest, ::testing::ValuesIn(headerCases()),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& test) { return std::string(test.param.name); });
 
 TEST(HeaderTest, AcceptsEveryUnprotectedRealFileAndAPartialLastPage) {
     for (const auto& file : kelvora::test::realFiles()) {

@@ -10,10 +10,10 @@
 #include <map>
 
 #include "database_impl.h"
+#include "format/layout.h"
 #include "jet/database.h"
-#include "layout.h"
 #include "oracles.h"
-#include "page_source.h"
+#include "pager/database_file.h"
 #include "test_files.h"
 
 namespace {
@@ -176,10 +176,9 @@ void compareTable(const jet::DatabaseImpl& database, const jet::CatalogEntry& en
 class OracleTest : public ::testing::TestWithParam<std::filesystem::path> {};
 
 std::unique_ptr<jet::DatabaseImpl> openIgnoringPassword(const std::filesystem::path& file) {
-    auto source = jet::PageSource::openFile(file, false);
+    auto source = jet::DatabaseFile::open(file, false, jet::systemFileIo());
     if (!source.ok()) return nullptr;
-    auto database =
-        jet::DatabaseImpl::open(std::shared_ptr<jet::PageSource>(std::move(*source)), {true});
+    auto database = jet::DatabaseImpl::open(std::move(*source), {true});
     return database.ok() ? std::move(*database) : nullptr;
 }
 

@@ -7,15 +7,15 @@
 #include <functional>
 #include <set>
 
-#include "data_page.h"
 #include "database_impl.h"
-#include "layout.h"
-#include "long_value.h"
+#include "format/data_page.h"
+#include "format/layout.h"
+#include "read/long_value.h"
+#include "read/row_codec.h"
+#include "read/table_scan.h"
+#include "read/usage_map.h"
 #include "read_all.h"
-#include "row_codec.h"
-#include "table_scan.h"
 #include "test_files.h"
-#include "usage_map.h"
 
 namespace {
 
@@ -216,7 +216,7 @@ INSTANTIATE_TEST_SUITE_P(
                                     u"LvProp",
                                     {Kind::inlineData, Kind::singleRow}},
                       LongValueCase{"chained_rows", "MSysNameMap", u"NameMap", {Kind::chain}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& test) { return std::string(test.param.name); });
 
 // Moves row `rowIndex` of `page` into a new slot at the bottom of the same page, marks the new
 // slot hidden and leaves a forwarding pointer in the original slot, as a writer does when an
@@ -269,7 +269,7 @@ std::size_t findDescriptor(const Bytes& bytes, std::u16string_view tableName,
     auto table = database->tableDefinition(tableEntry(*database, tableName));
     const jet::ColumnDefinition* column = table->findColumn(columnName);
     std::size_t found = 0;
-    jet::scanRows(
+    const jet::Status scanned = jet::scanRows(
         database->source(), *table,
         [&](jet::RowLocation location, std::span<const std::uint8_t> row) {
             const jet::RowWhere where{&table->name, location.pageNumber, location.rowIndex};
@@ -281,6 +281,7 @@ std::size_t findDescriptor(const Bytes& bytes, std::u16string_view tableName,
                     static_cast<std::size_t>(field->bytes.data() - row.data());
             return jet::Status();
         });
+    EXPECT_TRUE(scanned.ok()) << scanned.message();
     EXPECT_NE(found, 0u);
     return found;
 }
@@ -439,6 +440,6 @@ TEST_P(DamagedFileTest, EndsInAClearError) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Patched, DamagedFileTest, ::testing::ValuesIn(damageCases()),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& test) { return std::string(test.param.name); });
 
 }  // namespace

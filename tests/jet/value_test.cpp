@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "jet/status.h"
 #include "jet/value.h"
 
 namespace {
@@ -49,7 +50,7 @@ INSTANTIATE_TEST_SUITE_P(
                     "79228162514264337593543950336"},
         DisplayCase{"text_to_utf8", std::u16string(u"پرسش"), "پرسش"},
         DisplayCase{"binary_as_upper_hex", std::vector<std::uint8_t>{0x00, 0xAB, 0x10}, "00AB10"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& test) { return std::string(test.param.name); });
 
 TEST(Utf8Test, SurrogatePairsAndBrokenInputRoundTripSafely) {
     const std::u16string withPair = u"a\U0001F600ب";
@@ -68,3 +69,19 @@ TEST(ColumnTypeNameTest, NamesKnownAndUnknownCodes) {
 }
 
 }  // namespace
+
+// A Result holds a value or a failure; an ok Status is neither. Debug builds stop on it, others
+// turn it into a failure, so ok() can never be true without a value behind it.
+TEST(ResultTest, RefusesAnOkStatus) {
+    const auto makeFromOk = [] { return jet::Result<int>(jet::Status()); };
+#ifdef NDEBUG
+    const jet::Result<int> result = makeFromOk();
+    EXPECT_FALSE(result.ok());
+    EXPECT_EQ(result.status().code(), jet::StatusCode::invalidArgument);
+    EXPECT_NE(result.status().message().find("no value"), std::string::npos);
+#else
+    EXPECT_DEATH((void)makeFromOk(), "a Result needs a value or a failure");
+#endif
+    const jet::Result<int> failed(jet::Status(jet::StatusCode::notFound, "gone"));
+    EXPECT_EQ(failed.status().message(), "gone");
+}

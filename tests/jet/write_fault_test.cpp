@@ -23,7 +23,7 @@
 #include <thread>
 
 #include "faulty_file_io.h"
-#include "write/journal.h"
+#include "pager/journal.h"
 #include "write_test_support.h"
 
 namespace {
@@ -35,8 +35,8 @@ Row titled(std::u16string title) {
     return record(std::move(title), Null{}, Null{});
 }
 
-DatabaseSpec baseSpec() {
-    DatabaseSpec spec;
+DatabaseDescription baseSpec() {
+    DatabaseDescription spec;
     spec.tables.push_back(collectionTable(
         u"ejaz", {record(u"نخست", persian(10), persian(500)),
                   record(u"دوم", persian(40, 3), persian(3000, 5), std::u16string())}));
@@ -48,7 +48,7 @@ DatabaseSpec baseSpec() {
 }
 
 std::vector<Row> tableRows(const std::string& name) {
-    for (const TableSpec& table : baseSpec().tables)
+    for (const TableDescription& table : baseSpec().tables)
         if (toUtf8(table.name) == name) return table.rows;
     return {};
 }
@@ -221,7 +221,9 @@ TEST_P(CutWrite, EveryCutLeavesTheOldOrTheNewRecord) {
             if (fault == FaultyFileIo::Fault::crash) {
                 database->reset();  // the "process" is gone; its descriptor and lock with it
                 const State state = recoveredState(file, c.table, before, c.after);
-                if (n > commit) EXPECT_EQ(state, State::after) << "cut after the commit point";
+                if (n > commit) {
+                    EXPECT_EQ(state, State::after) << "cut after the commit point";
+                }
                 if (state == State::before) ++rolledBack;
                 continue;
             }
@@ -243,7 +245,7 @@ TEST_P(CutWrite, EveryCutLeavesTheOldOrTheNewRecord) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, CutWrite, ::testing::ValuesIn(faultCases()),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& test) { return std::string(test.param.name); });
 
 // Refuses to open anything for writing, like a file on read-only media.
 class ReadOnlyMedia final : public FileIo {
@@ -285,7 +287,7 @@ TEST(HotJournal, ReadOnlyOpenRollsBackWhenItMayWriteAndRefusesWhenItMayNot) {
         auto database = Database::open(file, Database::Mode::readWrite, io);
         ASSERT_TRUE(database.ok());
         const FaultCase c = faultCases()[0];
-        c.write(**database);
+        (void)c.write(**database);  // cut short: its status says nothing
         ASSERT_TRUE(io->crashed());
         ASSERT_TRUE(std::filesystem::exists(file.string() + "-journal"));
         ASSERT_NE(readFileBytes(file), original) << "the crash left a half-written file";
@@ -327,7 +329,7 @@ TEST(HotJournal, TornJournalIsIgnoredAndRemoved) {
     {
         auto database = Database::open(file, Database::Mode::readWrite, io);
         ASSERT_TRUE(database.ok());
-        faultCases()[0].write(**database);
+        (void)faultCases()[0].write(**database);
     }
     ASSERT_TRUE(std::filesystem::exists(file.string() + "-journal"));
     ASSERT_GT(std::filesystem::file_size(file.string() + "-journal"), 0u);
@@ -482,7 +484,7 @@ TEST_P(PowerLoss, EveryStateTheDiskMayComeBackInOpensOldOrNew) {
                          std::to_string(calls.size()) + ", disk state " + std::to_string(k));
             fresh();
             auto io = std::make_shared<PowerLossFileIo>(n);
-            writeThrough(io);
+            (void)writeThrough(io);
             ASSERT_TRUE(io->cut());
             io->powerLoss(k < 3 ? k : 100 * static_cast<unsigned>(n) + k);
             const DiskState lost = DiskState::take(file);
@@ -498,7 +500,9 @@ TEST_P(PowerLoss, EveryStateTheDiskMayComeBackInOpensOldOrNew) {
             first.add(expected);
             EXPECT_TRUE(expected == Outcome::before || expected == Outcome::after)
                 << outcomeName(expected);
-            if (n > commit) EXPECT_EQ(expected, Outcome::after) << "cut after the commit point";
+            if (n > commit) {
+                EXPECT_EQ(expected, Outcome::after) << "cut after the commit point";
+            }
             if (k != 1 && k != 3) continue;
             // The recovery, cut in its turn.
             const int recoveryCalls = static_cast<int>(recovery->calls().size());
@@ -508,7 +512,7 @@ TEST_P(PowerLoss, EveryStateTheDiskMayComeBackInOpensOldOrNew) {
                                  std::to_string(k2));
                     lost.restore(file);
                     auto again = std::make_shared<PowerLossFileIo>(m);
-                    Database::open(file, Database::Mode::readWrite, again);
+                    (void)Database::open(file, Database::Mode::readWrite, again);
                     ASSERT_TRUE(again->cut());
                     again->powerLoss(k2 < 3 ? k2 : k2 + 1000 * static_cast<unsigned>(m));
                     const Outcome outcome = settle(file, before, after);
@@ -530,7 +534,7 @@ TEST_P(PowerLoss, EveryStateTheDiskMayComeBackInOpensOldOrNew) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, PowerLoss, ::testing::ValuesIn(faultCases()),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& test) { return std::string(test.param.name); });
 
 class Faults : public DiskCases {};
 
@@ -596,7 +600,7 @@ TEST_P(Faults, ASecondFailureDuringTheRollbackLosesNothing) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, Faults, ::testing::ValuesIn(faultCases()),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& test) { return std::string(test.param.name); });
 
 // ---- whose journal
 
@@ -607,13 +611,13 @@ void crashMidWrite(const std::filesystem::path& file, int call = 6) {
     auto io = std::make_shared<FaultyFileIo>(FaultyFileIo::Fault::crash, call);
     auto database = Database::open(file, Database::Mode::readWrite, io);
     ASSERT_TRUE(database.ok()) << database.status().message();
-    faultCases()[0].write(**database);
+    (void)faultCases()[0].write(**database);
     ASSERT_TRUE(io->crashed());
     ASSERT_TRUE(std::filesystem::exists(journalOf(file)));
 }
 
-DatabaseSpec otherSpec() {
-    DatabaseSpec spec;
+DatabaseDescription otherSpec() {
+    DatabaseDescription spec;
     spec.tables.push_back(collectionTable(
         u"ejaz", {record(u"دیگر", persian(12, 4), persian(700, 9)),
                   record(u"سوم", persian(30, 2), persian(2000, 8), std::u16string())}));
@@ -632,7 +636,7 @@ TEST(ForeignJournal, IsNeverAppliedAndTheMessageSaysWhatToDo) {
     const std::vector<ForeignCase> cases = {
         {"backup restored over a file whose write was cut short",
          [](const auto& base, const auto& file) {
-             Editor(file, u"ejaz").remove(kSecond);  // the file moves on from the backup
+             (void)Editor(file, u"ejaz").remove(kSecond);  // the file moves on from the backup
              crashMidWrite(file);
              std::filesystem::copy_file(base, file,
                                         std::filesystem::copy_options::overwrite_existing);

@@ -32,12 +32,12 @@ struct Scene {
         header.assign(bytes.begin(), bytes.begin() + 4096);
     }
 
-    void built(const DatabaseSpec& spec, const std::string& tableName,
+    void built(const DatabaseDescription& spec, const std::string& tableName,
                const build::BuildOptions& options = {}) {
         const Status status = build::createDatabase(file, spec, options);
         if (!status.ok()) throw std::runtime_error(status.message());
         table = tableName;
-        for (const TableSpec& t : spec.tables)
+        for (const TableDescription& t : spec.tables)
             if (toUtf8(t.name) == tableName) rows = t.rows;
         remember();
     }
@@ -57,8 +57,8 @@ Row titled(std::u16string title) {
     return record(std::move(title), Null{}, Null{});
 }
 
-DatabaseSpec collectionSpec() {
-    DatabaseSpec spec;
+DatabaseDescription collectionSpec() {
+    DatabaseDescription spec;
     spec.tables.push_back(collectionTable(
         u"ejaz", {record(u"نخست", persian(10), persian(500)),
                   record(u"دوم", persian(40, 3), persian(3000, 5), std::u16string()),
@@ -220,7 +220,8 @@ const WriteCase kBuiltCases[] = {
          EXPECT_EQ(answer.status().code(), StatusCode::conflict) << answer.status().message();
          s.check("answer replaced");
          // The next change reuses the freed pages: the old question's page has a new stamp.
-         expectOk(editor.update(kSecond, {{1, Value(persian(1000, 4))}, {2, Value(persian(1000, 6))}}));
+         expectOk(
+             editor.update(kSecond, {{1, Value(persian(1000, 4))}, {2, Value(persian(1000, 6))}}));
          s.row(kSecond)[1] = Value(persian(1000, 4));
          s.row(kSecond)[2] = Value(persian(1000, 6));
          question = before.value(i, 1);
@@ -312,12 +313,12 @@ TEST_P(BuiltFileWrite, EveryReaderSeesTheChange) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, BuiltFileWrite, ::testing::ValuesIn(kBuiltCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& test) { return std::string(test.param.name); });
 
 // A file past the 512 pages a default map row covers: a small table whose only page is full,
 // behind a filler table of chained memos.
-DatabaseSpec largeSpec() {
-    DatabaseSpec spec;
+DatabaseDescription largeSpec() {
+    DatabaseDescription spec;
     std::vector<Row> full;
     for (std::size_t i = 0; i < 7; ++i) full.push_back(titled(persian(255, i)));
     spec.tables.push_back(collectionTable(u"kam", full));
@@ -378,8 +379,8 @@ TEST(UsageMapGrowth, ReferenceMapsTakeTheNewPages) {
 // setting its flag and the table's last number in the table definition.
 TEST(AutoNumber, InsertTakesTheNextNumberAndRefusesAGivenOne) {
     Scene scene;
-    DatabaseSpec spec;
-    TableSpec table;
+    DatabaseDescription spec;
+    TableDescription table;
     table.name = u"shomare";
     table.columns = {{u"id", ColumnType::longInteger}, {u"kholase", ColumnType::text, 255, true}};
     table.rows = {{Value(std::int64_t{41}), Value(std::u16string(u"اول"))}};
@@ -566,8 +567,8 @@ TEST(ReadRow, GivesTheRecordAsWrittenWithTheVersionTheNextWriteExpects) {
     const RowLocation where = snapshot.location(i);
 
     const std::u16string longer(3000, u'پ');  // no longer fits the slot: the record moves
-    expectOk(editor.database().updateRow(u"ejaz", where, snapshot.rowVersion(i),
-                                         {{2, Value(longer)}}));
+    expectOk(
+        editor.database().updateRow(u"ejaz", where, snapshot.rowVersion(i), {{2, Value(longer)}}));
     auto row = editor.database().readRow(u"EJAZ", where);
     expectOk(row.status());
     ASSERT_EQ(row->rowCount(), 1u);

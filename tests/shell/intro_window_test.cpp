@@ -7,8 +7,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QMap>
-#include <QStandardPaths>
 #include <QScreen>
+#include <QStandardPaths>
 #include <QTest>
 #include <QTimer>
 #include <QUrl>
@@ -24,6 +24,7 @@
 #include "controls/window_chrome.h"
 #include "file_from_outside.h"
 #include "read_only_file.h"
+#include "scoped_handlers.h"
 #include "shell/unsaved_at_exit.h"
 #include "shell/vorudi.h"
 #include "window_fixture.h"
@@ -446,8 +447,8 @@ void IntroWindowTest::panelsMadeLaterMatchPanelsMadeAtOnce() {
 
     QTest::mouseClick(later.Label3, Qt::LeftButton);
     QVERIFY(later.Panel2->isVisible());
-    for (const auto& [whole, made] : {std::pair{m_form->Panel1, later.Panel1},
-                                      std::pair{m_form->Panel2, later.Panel2}}) {
+    for (const auto& [whole, made] :
+         {std::pair{m_form->Panel1, later.Panel1}, std::pair{m_form->Panel2, later.Panel2}}) {
         const QList<QWidget*> expected = whole->findChildren<QWidget*>();
         QCOMPARE(made->findChildren<QWidget*>().size(), expected.size());
         for (const QWidget* widget : expected) {
@@ -694,7 +695,8 @@ QMap<QString, QString> keptChanges(const QString& folder) {
     const QDir dir(folder);
     for (const QString& name : dir.entryList({"kelvora-unsaved-*.txt"}, QDir::Files)) {
         QFile file(dir.filePath(name));
-        if (file.open(QIODevice::ReadOnly)) kept[dir.filePath(name)] = QString::fromUtf8(file.readAll());
+        if (file.open(QIODevice::ReadOnly))
+            kept[dir.filePath(name)] = QString::fromUtf8(file.readAll());
     }
     return kept;
 }
@@ -728,7 +730,7 @@ void IntroWindowTest::closingWritesWhatWasTypedOrAsks() {
     QVERIFY(topic1.setValue(0, 2, QStringLiteral("typed")));
     QStringList asked;
     bool yes = false;
-    controls::setConfirmBoxHandler([&](const QString& caption, const QString& text) {
+    const ScopedConfirmBox confirmations([&](const QString& caption, const QString& text) {
         asked << caption + "|" + text;
         return yes;
     });
@@ -766,7 +768,6 @@ void IntroWindowTest::closingWritesWhatWasTypedOrAsks() {
              qPrintable(text));
     QCOMPARE(kelvora::test::recordsInFile(fixture.file(), "kolliyat").at(u"نخست kolliyat"_qs).at(1),
              QStringLiteral("theirs"));
-    controls::setConfirmBoxHandler({});
 }
 
 void IntroWindowTest::closingWritesPendingChangesAndEnds() {
@@ -777,12 +778,11 @@ void IntroWindowTest::closingWritesPendingChangesAndEnds() {
     topic1.next();
     QVERIFY(topic1.setValue(1, 2, QStringLiteral("written at the end")));
     QStringList asked;
-    controls::setConfirmBoxHandler([&](const QString&, const QString& text) {
+    const ScopedConfirmBox confirmations([&](const QString&, const QString& text) {
         asked << text;
         return false;
     });
     QCOMPARE(closeInTheEventLoop(form), 0);
-    controls::setConfirmBoxHandler({});
     QVERIFY(asked.isEmpty());
     QVERIFY(fixture.boxes.isEmpty());
     QCOMPARE(kelvora::test::recordsInFile(fixture.file(), "kolliyat").at(u"دوم kolliyat"_qs).at(1),
@@ -806,12 +806,11 @@ void IntroWindowTest::unsavedChangesGoToTheDataFolderWhenTheCollectionsCannotTak
     content::RecordSet& topic2 = fixture.recordSet(content::Source::topic2);
     QVERIFY(topic2.setValue(0, 3, QStringLiteral("پانوشت تازه\r\nسطر دوم")));
     QStringList asked;
-    controls::setConfirmBoxHandler([&](const QString&, const QString& text) {
+    const ScopedConfirmBox confirmations([&](const QString&, const QString& text) {
         asked << text;
         return true;
     });
     QCOMPARE(closeInTheEventLoop(form), 0);
-    controls::setConfirmBoxHandler({});
     QCOMPARE(asked.size(), 1);
     QVERIFY(keptChanges(folder).isEmpty());
     const QMap<QString, QString> kept = keptChanges(dataFolder);
@@ -850,12 +849,13 @@ void IntroWindowTest::unsavedChangesOnAFullDiskGoToTheDataFolder() {
     filler.close();
 
     QStringList asked;
-    controls::setConfirmBoxHandler([&](const QString&, const QString& text) {
-        asked << text;
-        return true;
-    });
-    QCOMPARE(closeInTheEventLoop(form), 0);
-    controls::setConfirmBoxHandler({});
+    {
+        const ScopedConfirmBox confirm([&](const QString&, const QString& text) {
+            asked << text;
+            return true;
+        });
+        QCOMPARE(closeInTheEventLoop(form), 0);
+    }
     QFile::remove(disk + "/filler");
 
     QCOMPARE(asked.size(), 1);
@@ -889,7 +889,7 @@ void IntroWindowTest::sessionEndAsksOnlyWhenAllowed() {
     QVERIFY(topic3.setValue(0, 2, QStringLiteral("written at the logout")));
     kelvora::test::changeAnswerElsewhere(fixture.file(), u"kolliyat", u"نخست kolliyat", u"theirs");
     QStringList asked, logged;
-    controls::setConfirmBoxHandler([&](const QString&, const QString& text) {
+    const ScopedConfirmBox confirm([&](const QString&, const QString& text) {
         asked << text;
         return false;
     });
@@ -908,7 +908,6 @@ void IntroWindowTest::sessionEndAsksOnlyWhenAllowed() {
     // Not allowed: no box; the text goes to the file and the log says where.
     QVERIFY(shell::settleAtSessionEnd(
         *fixture.window, [] { return false; }, log));
-    controls::setConfirmBoxHandler({});
     QCOMPARE(asked.size(), 1);
     QVERIFY(fixture.boxes.isEmpty());
     const QMap<QString, QString> kept = keptChanges(folder);

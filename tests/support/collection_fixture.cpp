@@ -5,9 +5,8 @@
 namespace fixtures {
 
 const std::vector<std::u16string>& contentTables() {
-    static const std::vector<std::u16string> tables = {u"kolliyat", u"ejaz",    u"elm",
-                                                       u"payambaran", u"vahy", u"mohamad",
-                                                       u"pkelvora"};
+    static const std::vector<std::u16string> tables = {
+        u"kolliyat", u"ejaz", u"elm", u"payambaran", u"vahy", u"mohamad", u"pkelvora"};
     return tables;
 }
 
@@ -20,10 +19,10 @@ std::vector<Record> defaultRecords(const std::u16string& table) {
 }
 
 jet::Status writeCollection(const std::filesystem::path& path, const CollectionOptions& options) {
-    jet::DatabaseSpec spec;
+    jet::DatabaseDescription description;
     for (const std::u16string& table : contentTables()) {
         if (options.withoutTables.count(table) == 0) {
-            jet::TableSpec tableSpec;
+            jet::TableDescription tableSpec;
             tableSpec.name = table;
             tableSpec.columns = {{u"kholase", jet::ColumnType::text, 255},
                                  {u"porsesh", jet::ColumnType::memo},
@@ -53,16 +52,16 @@ jet::Status writeCollection(const std::filesystem::path& path, const CollectionO
                 }
                 tableSpec.rows.push_back(std::move(row));
             }
-            spec.tables.push_back(std::move(tableSpec));
+            description.tables.push_back(std::move(tableSpec));
         }
         const std::u16string query = u"Q" + table;
         if (options.withoutQueries.count(query) != 0) continue;
         if (const auto given = options.queries.find(query); given != options.queries.end())
-            spec.queries.push_back(given->second);
+            description.queries.push_back(given->second);
         else
-            spec.queries.push_back({query, table});
+            description.queries.push_back({query, table});
     }
-    return jet::createDatabase(path, spec);
+    return jet::createDatabase(path, description);
 }
 
 }  // namespace fixtures

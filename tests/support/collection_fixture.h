@@ -31,7 +31,7 @@ struct CollectionOptions {
     // Records per table; tables not listed get a few default records.
     std::map<std::u16string, std::vector<Record>> records;
     // Saved queries written as given instead of SELECT * FROM their table, by query name.
-    std::map<std::u16string, jet::QuerySpec> queries;
+    std::map<std::u16string, jet::QueryDescription> queries;
 };
 
 // The seven table names in catalogue order.

@@ -9,7 +9,7 @@
 #include "database_impl.h"
 #include "jet/database.h"
 #include "jet/value.h"
-#include "page_source.h"
+#include "pager/page_source.h"
 #include "sql/executor.h"
 
 namespace kelvora::test {
@@ -18,10 +18,14 @@ struct ReadAllOutcome {
     std::size_t rows = 0;      // rows read without error
     std::size_t failures = 0;  // statements or values that failed
     std::string firstError;    // the first failure's message
+    jet::StatusCode firstCode = jet::StatusCode::ok;
 };
 
 inline void noteFailure(ReadAllOutcome& outcome, const jet::Status& status) {
-    if (outcome.failures++ == 0) outcome.firstError = status.message();
+    if (outcome.failures++ == 0) {
+        outcome.firstError = status.message();
+        outcome.firstCode = status.code();
+    }
 }
 
 inline void readResultSet(const jet::Result<jet::ResultSet>& rows, ReadAllOutcome& outcome) {

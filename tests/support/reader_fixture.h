@@ -18,11 +18,11 @@ namespace kelvora::test {
 // Characters in the long memo of row 1 (shomare 1): U+0628 repeated, then "پایان".
 inline constexpr std::size_t kLongMemoRepeat = 300000;
 
-inline jet::DatabaseSpec readerFixtureSpec() {
+inline jet::DatabaseDescription readerFixtureSpec() {
     using jet::ColumnType;
     using jet::Value;
-    jet::DatabaseSpec spec;
-    jet::TableSpec kolliyat;
+    jet::DatabaseDescription description;
+    jet::TableDescription kolliyat;
     kolliyat.name = u"Kolliyat";
     kolliyat.columns = {{u"kholase", ColumnType::text, 255},
                         {u"porsesh", ColumnType::memo},
@@ -36,13 +36,13 @@ inline jet::DatabaseSpec readerFixtureSpec() {
         {text(u""), Value(jet::Null{}), number(4)},
         {text(u"Book ONE, \"two\"\nthree"), text(u"memo"), number(5)},
     };
-    jet::TableSpec cyrillic;
+    jet::TableDescription cyrillic;
     cyrillic.name = u"Ёлка";
     cyrillic.columns = {{u"Ästhetik", ColumnType::text, 50}};
     cyrillic.rows = {{text(u"ель")}};
-    spec.tables = {kolliyat, cyrillic};
-    spec.queries = {{u"Qkolliyat", u"Kolliyat"}};
-    return spec;
+    description.tables = {kolliyat, cyrillic};
+    description.queries = {{u"Qkolliyat", u"Kolliyat"}};
+    return description;
 }
 
 // Writes the fixture to `path`; empty string on success, else the builder's message.

@@ -47,8 +47,8 @@ inline const std::vector<std::string>& collectionColumns() {
     return columns;
 }
 
-inline jet::TableSpec collectionTable(std::u16string name, std::vector<Row> rows) {
-    jet::TableSpec table;
+inline jet::TableDescription collectionTable(std::u16string name, std::vector<Row> rows) {
+    jet::TableDescription table;
     table.name = std::move(name);
     table.columns = {{u"kholase", jet::ColumnType::text, 255, true},
                      {u"porsesh", jet::ColumnType::memo, 0, true},

@@ -8,8 +8,8 @@
 
 namespace {
 
-jet::TableSpec contentTable(const std::u16string& name) {
-    jet::TableSpec table;
+jet::TableDescription contentTable(const std::u16string& name) {
+    jet::TableDescription table;
     table.name = name;
     table.columns = {{u"kholase", jet::ColumnType::text, 255},
                      {u"porsesh", jet::ColumnType::memo},
@@ -35,8 +35,8 @@ int main(int argc, char* argv[]) {
         return 2;
     }
     const std::filesystem::path folder = argv[1];
-    jet::DatabaseSpec spec;
-    jet::TableSpec whole = contentTable(collection::kSearchTable);
+    jet::DatabaseDescription description;
+    jet::TableDescription whole = contentTable(collection::kSearchTable);
     std::size_t total = 0;
     for (const std::u16string& table : collection::topicTables()) {
         const auto records = collection::readTopicFile(folder / (jet::toUtf8(table) + ".txt"));
@@ -44,19 +44,19 @@ int main(int argc, char* argv[]) {
             std::cerr << "build_content: " << records.status().message() << "\n";
             return 1;
         }
-        jet::TableSpec topic = contentTable(table);
+        jet::TableDescription topic = contentTable(table);
         for (const collection::Record& record : *records) {
             topic.rows.push_back(toRow(record));
             whole.rows.push_back(toRow(record));
         }
         total += records->size();
-        spec.tables.push_back(std::move(topic));
+        description.tables.push_back(std::move(topic));
     }
-    spec.tables.push_back(std::move(whole));
-    for (const jet::TableSpec& table : spec.tables)
-        spec.queries.push_back({collection::savedQueryName(table.name), table.name});
+    description.tables.push_back(std::move(whole));
+    for (const jet::TableDescription& table : description.tables)
+        description.queries.push_back({collection::savedQueryName(table.name), table.name});
 
-    const jet::Status status = jet::createDatabase(argv[2], spec);
+    const jet::Status status = jet::createDatabase(argv[2], description);
     if (!status.ok()) {
         std::cerr << "build_content: " << status.message() << "\n";
         return 1;

@@ -11,18 +11,73 @@ namespace {
 
 // Common words of the collection's register, with the Arabic yeh and keheh it is written in.
 constexpr std::array<std::u16string_view, 64> kWords = {
-    u"پيامبر", u"وحي", u"خداوند", u"انسان", u"هدايت", u"معجزه", u"قرآن", u"عقل",
-    u"دليل", u"رسالت", u"شناخت", u"حقيقت", u"ايمان", u"آيه", u"سوره", u"کتاب",
-    u"مردم", u"زمان", u"جهان", u"راه", u"نور", u"علم", u"عصمت", u"پيام",
-    u"الهي", u"آسماني", u"بشر", u"نياز", u"روشن", u"گفته", u"است", u"که",
-    u"از", u"به", u"در", u"با", u"اين", u"آن", u"را", u"براي",
-    u"مي‌شود", u"مي‌کند", u"بود", u"شد", u"نيز", u"همه", u"يکي", u"ديگر",
-    u"سخن", u"امت", u"دعوت", u"پرسش", u"پاسخ", u"اخلاق", u"رحمت", u"عدالت",
-    u"تاريخ", u"زندگي", u"حکمت", u"نشانه", u"گواهي", u"پيروان", u"دين", u"شريعت",
+    u"پيامبر",
+    u"وحي",
+    u"خداوند",
+    u"انسان",
+    u"هدايت",
+    u"معجزه",
+    u"قرآن",
+    u"عقل",
+    u"دليل",
+    u"رسالت",
+    u"شناخت",
+    u"حقيقت",
+    u"ايمان",
+    u"آيه",
+    u"سوره",
+    u"کتاب",
+    u"مردم",
+    u"زمان",
+    u"جهان",
+    u"راه",
+    u"نور",
+    u"علم",
+    u"عصمت",
+    u"پيام",
+    u"الهي",
+    u"آسماني",
+    u"بشر",
+    u"نياز",
+    u"روشن",
+    u"گفته",
+    u"است",
+    u"که",
+    u"از",
+    u"به",
+    u"در",
+    u"با",
+    u"اين",
+    u"آن",
+    u"را",
+    u"براي",
+    u"مي‌شود",
+    u"مي‌کند",
+    u"بود",
+    u"شد",
+    u"نيز",
+    u"همه",
+    u"يکي",
+    u"ديگر",
+    u"سخن",
+    u"امت",
+    u"دعوت",
+    u"پرسش",
+    u"پاسخ",
+    u"اخلاق",
+    u"رحمت",
+    u"عدالت",
+    u"تاريخ",
+    u"زندگي",
+    u"حکمت",
+    u"نشانه",
+    u"گواهي",
+    u"پيروان",
+    u"دين",
+    u"شريعت",
 };
 
-constexpr std::array<std::u16string_view, 4> kMarkers = {u"فراگير", u"دوسوم", u"يکدهم",
-                                                         u"گزيده"};
+constexpr std::array<std::u16string_view, 4> kMarkers = {u"فراگير", u"دوسوم", u"يکدهم", u"گزيده"};
 constexpr std::array<TitleShare, 4> kShares = {TitleShare::all, TitleShare::twoThirds,
                                                TitleShare::tenth, TitleShare::perMille};
 
@@ -70,10 +125,14 @@ std::u16string titleMarker(TitleShare share) {
 
 bool holdsMarker(TitleShare share, std::uint32_t index) {
     switch (share) {
-        case TitleShare::all: return true;
-        case TitleShare::twoThirds: return index % 3 != 0;
-        case TitleShare::tenth: return index % 10 == 0;
-        case TitleShare::perMille: return index % 1000 == 0;
+        case TitleShare::all:
+            return true;
+        case TitleShare::twoThirds:
+            return index % 3 != 0;
+        case TitleShare::tenth:
+            return index % 10 == 0;
+        case TitleShare::perMille:
+            return index % 1000 == 0;
     }
     return false;
 }
@@ -93,12 +152,13 @@ SyntheticRecord syntheticRecord(int topic, std::uint32_t index, std::uint64_t se
     return record;
 }
 
-jet::DatabaseSpec syntheticCollection(const SyntheticOptions& options) {
-    jet::DatabaseSpec spec;
-    const auto columns = std::vector<jet::ColumnSpec>{{u"kholase", jet::ColumnType::text, 255},
-                                                      {u"porsesh", jet::ColumnType::memo},
-                                                      {u"pasokh", jet::ColumnType::memo},
-                                                      {u"pavaraghi", jet::ColumnType::memo}};
+jet::DatabaseDescription syntheticCollection(const SyntheticOptions& options) {
+    jet::DatabaseDescription description;
+    const auto columns =
+        std::vector<jet::ColumnDescription>{{u"kholase", jet::ColumnType::text, 255},
+                                            {u"porsesh", jet::ColumnType::memo},
+                                            {u"pasokh", jet::ColumnType::memo},
+                                            {u"pavaraghi", jet::ColumnType::memo}};
     const auto fill = [](std::vector<jet::Value>& row, SyntheticRecord record) {
         row.clear();
         row.emplace_back(std::move(record.title));
@@ -108,7 +168,7 @@ jet::DatabaseSpec syntheticCollection(const SyntheticOptions& options) {
     };
     const int topics = std::min<int>(options.topics, static_cast<int>(topicTables().size()));
     for (int topic = 0; topic < topics; ++topic) {
-        jet::TableSpec table;
+        jet::TableDescription table;
         table.name = topicTables()[static_cast<std::size_t>(topic)];
         table.columns = columns;
         auto next = std::make_shared<std::uint32_t>(0);
@@ -117,10 +177,10 @@ jet::DatabaseSpec syntheticCollection(const SyntheticOptions& options) {
             fill(row, syntheticRecord(topic, (*next)++, options.seed));
             return true;
         };
-        spec.tables.push_back(std::move(table));
+        description.tables.push_back(std::move(table));
     }
     if (options.withSearchTable) {
-        jet::TableSpec whole;
+        jet::TableDescription whole;
         whole.name = kSearchTable;
         whole.columns = columns;
         auto topic = std::make_shared<int>(0);
@@ -134,11 +194,11 @@ jet::DatabaseSpec syntheticCollection(const SyntheticOptions& options) {
             fill(row, syntheticRecord(*topic, (*next)++, options.seed));
             return true;
         };
-        spec.tables.push_back(std::move(whole));
+        description.tables.push_back(std::move(whole));
     }
-    for (const jet::TableSpec& table : spec.tables)
-        spec.queries.push_back({savedQueryName(table.name), table.name});
-    return spec;
+    for (const jet::TableDescription& table : description.tables)
+        description.queries.push_back({savedQueryName(table.name), table.name});
+    return description;
 }
 
 }  // namespace collection

@@ -13,7 +13,7 @@ namespace jet {
 
 // A column of a table to create. Text length is in characters (1..255); the other types
 // ignore it.
-struct ColumnSpec {
+struct ColumnDescription {
     std::u16string name;
     ColumnType type = ColumnType::text;
     std::uint16_t textLength = 255;
@@ -24,18 +24,18 @@ struct ColumnSpec {
 // the table has no more rows. Lets a generator stream millions of rows without holding them.
 using RowSource = std::function<bool(std::vector<Value>& row)>;
 
-struct TableSpec {
+struct TableDescription {
     std::u16string name;
-    std::vector<ColumnSpec> columns;
+    std::vector<ColumnDescription> columns;
     std::vector<std::vector<Value>> rows;  // used when `source` is empty
     RowSource source;
 };
 
 // A saved query that selects every column of one table: SELECT * FROM <table>. The table need not
-// be among the DatabaseSpec tables (Jet keeps a query whose table was deleted; test files use that).
-// The clauses are optional and stored as Access stores them: the WHERE condition's text as written,
-// each ORDER BY column with its direction, DISTINCT, and TOP n (0: none).
-struct QuerySpec {
+// be among the DatabaseDescription tables (Jet keeps a query whose table was deleted; test files
+// use that). The clauses are optional and stored as Access stores them: the WHERE condition's text
+// as written, each ORDER BY column with its direction, DISTINCT, and TOP n (0: none).
+struct QueryDescription {
     struct OrderKey {
         std::u16string column;
         bool descending = false;
@@ -48,9 +48,9 @@ struct QuerySpec {
     std::uint32_t top = 0;
 };
 
-struct DatabaseSpec {
-    std::vector<TableSpec> tables;
-    std::vector<QuerySpec> queries;
+struct DatabaseDescription {
+    std::vector<TableDescription> tables;
+    std::vector<QueryDescription> queries;
     double creationDate = 46000.0;  // days since 1899-12-30 (see DateTime)
 };
 
@@ -65,6 +65,6 @@ struct DatabaseSpec {
 // Errors: invalidArgument for invalid names (1-64 characters, no control characters, none of
 // . ! ` [ ], no leading space, unique ignoring case across tables and queries) or values
 // (naming the table, 1-based row and column), and for a row over 4060 bytes; ioError.
-Status createDatabase(const std::filesystem::path& path, const DatabaseSpec& spec);
+Status createDatabase(const std::filesystem::path& path, const DatabaseDescription& description);
 
 }  // namespace jet

@@ -61,7 +61,8 @@ public:
                      bool wait) = 0;
 };
 
-// The real thing: POSIX calls on the local file system. Shared; safe to use from any thread.
+// The real thing: POSIX calls on the local file system. Keeps no state of its own, so one serves
+// every file.
 std::shared_ptr<FileIo> systemFileIo();
 
 }  // namespace jet

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cassert>
 #include <string>
 #include <utility>
 #include <variant>
@@ -10,19 +11,19 @@ namespace jet {
 // operation that can fail returns a Status or a Result<T>.
 enum class StatusCode {
     ok,
-    notFound,         // a file, table, query or column that does not exist
-    ioError,          // the operating system refused a read or write
-    notJet4,          // a database of another format (Jet 3, ACE, MSISAM, ...)
-    unsupported,      // a Jet 4 feature the engine does not handle (password, encryption)
-    corrupt,          // the bytes contradict the format
-    syntaxError,      // a statement the SQL subset cannot parse
-    missingParameter, // a saved query that needs parameters
-    conflict,         // another program changed the row since it was read
-    readOnly,         // a write on a file opened read-only
-    invalidArgument,  // a request the engine refuses as given (bad names or values for a new file)
+    notFound,          // a file, table, query or column that does not exist
+    ioError,           // the operating system refused a read or write
+    notJet4,           // a database of another format (Jet 3, ACE, MSISAM, ...)
+    unsupported,       // a Jet 4 feature the engine does not handle (password, encryption)
+    corrupt,           // the bytes contradict the format
+    syntaxError,       // a statement the SQL subset cannot parse
+    missingParameter,  // a saved query that needs parameters
+    conflict,          // another program changed the row since it was read
+    readOnly,          // a write on a file opened read-only
+    invalidArgument,   // a request the engine refuses as given (bad names or values for a new file)
 };
 
-class Status {
+class [[nodiscard]] Status {
 public:
     Status() = default;
     Status(StatusCode code, std::string message) : m_code(code), m_message(std::move(message)) {}
@@ -42,14 +43,18 @@ private:
     std::string m_message;
 };
 
-inline Status corrupt(std::string message) { return {StatusCode::corrupt, std::move(message)}; }
+inline Status corrupt(std::string message) {
+    return {StatusCode::corrupt, std::move(message)};
+}
 
 // A value or the Status that explains why there is none.
 template <typename T>
-class Result {
+class [[nodiscard]] Result {
 public:
     Result(T value) : m_state(std::move(value)) {}
-    Result(Status status) : m_state(std::move(status)) {}
+    // A failure. An ok Status carries neither a value nor a reason, so it is refused: debug
+    // builds stop here, others turn it into a failure that names the mistake.
+    Result(Status status) : m_state(refuseOk(std::move(status))) {}
 
     bool ok() const { return m_state.index() == 0; }
     explicit operator bool() const { return ok(); }
@@ -69,14 +74,21 @@ public:
     }
 
 private:
+    static Status refuseOk(Status status) {
+        assert(!status.ok() && "a Result needs a value or a failure");
+        if (status.ok())
+            return {StatusCode::invalidArgument, "engine fault: a result with no value"};
+        return status;
+    }
+
     std::variant<T, Status> m_state;
 };
 
 }  // namespace jet
 
 // Early return of a failed Status or Result from a function returning Status or Result<U>.
-#define JET_TRY(expr)                                      \
-    do {                                                   \
-        auto&& jetTryValue_ = (expr);                      \
+#define JET_TRY(expr)                                         \
+    do {                                                      \
+        auto&& jetTryValue_ = (expr);                         \
         if (!jetTryValue_.ok()) return jetTryValue_.status(); \
     } while (0)

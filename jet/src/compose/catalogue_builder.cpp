@@ -2,7 +2,7 @@
 
 #include <array>
 
-#include "layout.h"
+#include "format/layout.h"
 
 namespace jet::build {
 
@@ -178,20 +178,21 @@ std::vector<std::vector<Value>> msysQueriesRows(const std::vector<CatalogueQuery
             for (std::size_t i = 0; i < kQueryOrderSize; ++i)
                 orderBytes[i] = static_cast<std::uint8_t>(order >> (8 * (kQueryOrderSize - 1 - i)));
             rows.push_back({i32(query.id), static_cast<std::int64_t>(attribute),
-                            std::move(orderBytes), std::move(name1), Null{},
-                            std::move(expression), static_cast<std::int64_t>(flag), Null{}});
+                            std::move(orderBytes), std::move(name1), Null{}, std::move(expression),
+                            static_cast<std::int64_t>(flag), Null{}});
         };
-        const QuerySpec& spec = query.spec;
+        const QueryDescription& description = query.description;
         std::int16_t options = kQueryOptionAllFields;
-        if (spec.distinct) options |= kQueryOptionDistinct;
-        if (spec.top != 0) options |= kQueryOptionTop;
+        if (description.distinct) options |= kQueryOptionDistinct;
+        if (description.top != 0) options |= kQueryOptionTop;
         add(kQueryAttrStart, 0, Null{});
         add(kQueryAttrKind, kQueryKindSelect, Null{});
         add(kQueryAttrOptions, options,
-            spec.top != 0 ? Value(fromUtf8(std::to_string(spec.top))) : Value(Null{}));
-        add(kQueryAttrTable, 0, spec.table);
-        if (!spec.where.empty()) add(kQueryAttrWhere, 0, Null{}, spec.where);
-        for (const QuerySpec::OrderKey& key : spec.orderBy)
+            description.top != 0 ? Value(fromUtf8(std::to_string(description.top)))
+                                 : Value(Null{}));
+        add(kQueryAttrTable, 0, description.table);
+        if (!description.where.empty()) add(kQueryAttrWhere, 0, Null{}, description.where);
+        for (const QueryDescription::OrderKey& key : description.orderBy)
             add(kQueryAttrOrderBy, 0, key.descending ? Value(std::u16string(u"D")) : Value(Null{}),
                 key.column);
         add(kQueryAttrEnd, 0, Null{});

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "compose/table_layout.h"
+#include "format/table_layout.h"
 #include "jet/builder.h"
 #include "jet/value.h"
 
@@ -24,10 +24,10 @@ struct CatalogueObject {
     bool query = false;
 };
 
-// A saved query SELECT * FROM <table>, with the clauses its spec gives.
+// A saved query SELECT * FROM <table>, with the clauses its description gives.
 struct CatalogueQuery {
     std::uint32_t id = 0;
-    QuerySpec spec;
+    QueryDescription description;
 };
 
 // Rows in col_num order of each table's layout above.

@@ -5,12 +5,12 @@
 
 #include "compose/catalogue_builder.h"
 #include "compose/header_page.h"
-#include "compose/page_file.h"
 #include "compose/table_definition_writer.h"
-#include "compose/table_layout.h"
 #include "compose/table_writer.h"
 #include "compose/usage_map_builder.h"
-#include "names.h"
+#include "format/names.h"
+#include "format/table_layout.h"
+#include "pager/page_file.h"
 
 namespace jet::build {
 
@@ -64,7 +64,7 @@ bool writableType(ColumnType type) {
     return false;
 }
 
-Result<TableLayout> userTableLayout(const TableSpec& table) {
+Result<TableLayout> userTableLayout(const TableDescription& table) {
     const std::string what = "table " + nameText(table.name);
     if (table.columns.empty()) return invalid(what + " has no columns");
     if (table.columns.size() > layout::kMaxColumns)
@@ -72,7 +72,7 @@ Result<TableLayout> userTableLayout(const TableSpec& table) {
                        " columns; Jet allows at most " + std::to_string(layout::kMaxColumns));
     std::vector<ColumnDraft> drafts;
     for (std::size_t i = 0; i < table.columns.size(); ++i) {
-        const ColumnSpec& column = table.columns[i];
+        const ColumnDescription& column = table.columns[i];
         const std::string columnWhat = "column " + std::to_string(i + 1) + " of " + what;
         JET_TRY(validateObjectName(column.name, columnWhat));
         for (std::size_t j = 0; j < i; ++j)
@@ -100,10 +100,10 @@ Result<TableLayout> userTableLayout(const TableSpec& table) {
     return makeTableLayout(table.name, drafts, false);
 }
 
-Status validateSpec(const DatabaseSpec& spec) {
-    if (!std::isfinite(spec.creationDate) || spec.creationDate < kEarliestDate ||
-        spec.creationDate > kLatestDate)
-        return invalid("the creation date " + std::to_string(spec.creationDate) +
+Status validateDescription(const DatabaseDescription& description) {
+    if (!std::isfinite(description.creationDate) || description.creationDate < kEarliestDate ||
+        description.creationDate > kLatestDate)
+        return invalid("the creation date " + std::to_string(description.creationDate) +
                        " is not a date Jet can store");
     const std::u16string_view systemNames[] = {u"MSysObjects", u"MSysACEs", u"MSysQueries",
                                                u"MSysRelationships"};
@@ -120,15 +120,15 @@ Status validateSpec(const DatabaseSpec& spec) {
         names.push_back(name);
         return {};
     };
-    for (const TableSpec& table : spec.tables) JET_TRY(claim(table.name, "table"));
-    for (const QuerySpec& query : spec.queries) {
+    for (const TableDescription& table : description.tables) JET_TRY(claim(table.name, "table"));
+    for (const QueryDescription& query : description.queries) {
         JET_TRY(claim(query.name, "query"));
         JET_TRY(validateObjectName(query.table, "the table of query " + nameText(query.name)));
     }
     return {};
 }
 
-Status writeRows(TableWriter& writer, const TableSpec& table) {
+Status writeRows(TableWriter& writer, const TableDescription& table) {
     std::uint64_t position = 0;
     if (!table.source) {
         for (const std::vector<Value>& row : table.rows) JET_TRY(writer.addRow(row, ++position));
@@ -176,9 +176,9 @@ Status validateObjectName(std::u16string_view name, const std::string& what) {
     return {};
 }
 
-Status createDatabase(const std::filesystem::path& path, const DatabaseSpec& spec,
+Status createDatabase(const std::filesystem::path& path, const DatabaseDescription& description,
                       const BuildOptions& options) {
-    JET_TRY(validateSpec(spec));
+    JET_TRY(validateDescription(description));
 
     std::vector<PendingTable> tables;
     tables.push_back({msysObjectsLayout(), {layout::kMSysObjectsTdefPage}, nullptr, {}});
@@ -187,7 +187,7 @@ Status createDatabase(const std::filesystem::path& path, const DatabaseSpec& spe
     tables.push_back(
         {msysRelationshipsLayout(), {layout::kMSysRelationshipsTdefPage}, nullptr, {}});
     const std::size_t systemTables = tables.size();
-    for (const TableSpec& table : spec.tables) {
+    for (const TableDescription& table : description.tables) {
         auto layout = userTableLayout(table);
         JET_TRY(layout);
         tables.push_back({std::move(*layout), {}, nullptr, {}});
@@ -212,14 +212,14 @@ Status createDatabase(const std::filesystem::path& path, const DatabaseSpec& spe
     std::vector<CatalogueQuery> queries;
     for (std::size_t t = systemTables; t < tables.size(); ++t)
         objects.push_back({tables[t].layout.name, tables[t].tdefPages.front(), false});
-    for (std::size_t q = 0; q < spec.queries.size(); ++q) {
+    for (std::size_t q = 0; q < description.queries.size(); ++q) {
         const std::uint32_t id = layout::kObjectIdNoTdefBase + static_cast<std::uint32_t>(q);
-        objects.push_back({spec.queries[q].name, id, true});
-        queries.push_back({id, spec.queries[q]});
+        objects.push_back({description.queries[q].name, id, true});
+        queries.push_back({id, description.queries[q]});
     }
 
     const std::vector<std::vector<Value>> systemRows[] = {
-        msysObjectsRows(objects, spec.creationDate),
+        msysObjectsRows(objects, description.creationDate),
         msysAcesRows(objects),
         msysQueriesRows(queries),
         {}};
@@ -231,7 +231,7 @@ Status createDatabase(const std::filesystem::path& path, const DatabaseSpec& spe
             for (const std::vector<Value>& row : systemRows[t])
                 JET_TRY(table.writer->addRow(row, ++position));
         } else {
-            JET_TRY(writeRows(*table.writer, spec.tables[t - systemTables]));
+            JET_TRY(writeRows(*table.writer, description.tables[t - systemTables]));
         }
         JET_TRY(table.writer->finish());
     }
@@ -266,7 +266,7 @@ Status createDatabase(const std::filesystem::path& path, const DatabaseSpec& spe
         JET_TRY(writeTableDefinition(file, table.tdefPages, table.layout, table.pendingState));
 
     JET_TRY(writeGlobalUsageMap(file, options.maxInlineBitmap));
-    JET_TRY(file.write(0, headerPage(spec.creationDate)));
+    JET_TRY(file.write(0, headerPage(description.creationDate)));
     return file.commit();
 }
 
@@ -274,8 +274,8 @@ Status createDatabase(const std::filesystem::path& path, const DatabaseSpec& spe
 
 namespace jet {
 
-Status createDatabase(const std::filesystem::path& path, const DatabaseSpec& spec) {
-    return build::createDatabase(path, spec, build::BuildOptions{});
+Status createDatabase(const std::filesystem::path& path, const DatabaseDescription& description) {
+    return build::createDatabase(path, description, build::BuildOptions{});
 }
 
 }  // namespace jet

@@ -11,10 +11,10 @@ namespace jet::build {
 // Knobs the tests turn to reach layouts that otherwise need very large files.
 struct BuildOptions {
     // Usage maps whose bitmap would be larger become reference maps (type-0x05 pages).
-    std::size_t maxInlineBitmap = kMaxInlineBitmapSize;
+    std::size_t maxInlineBitmap = layout::kUsageMapMaxInlineBitmap;
 };
 
-Status createDatabase(const std::filesystem::path& path, const DatabaseSpec& spec,
+Status createDatabase(const std::filesystem::path& path, const DatabaseDescription& description,
                       const BuildOptions& options);
 
 // Checks a table, query or column name: 1 to 64 characters, no control characters, none of

@@ -2,14 +2,14 @@
 
 #include <cmath>
 
-#include "compose/byte_writer.h"
-#include "header_mask.h"
+#include "format/byte_writer.h"
+#include "format/header_mask.h"
 
 namespace jet::build {
 
-Page headerPage(double creationDate) {
+PageBuffer headerPage(double creationDate) {
     using namespace layout;
-    Page page{};
+    PageBuffer page{};
     ByteWriter out(page);
     out.u8At(0, kPageHeader);
     out.bytesAt(1, kHeaderAfterType);

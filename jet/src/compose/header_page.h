@@ -1,12 +1,12 @@
 #pragma once
 
-#include "compose/page_file.h"
+#include "pager/page_file.h"
 
 namespace jet::build {
 
-// Page 0 of a new database: Jet 4, code page 1252, General sort order (1033, version 0), no
+// PageBuffer 0 of a new database: Jet 4, code page 1252, General sort order (1033, version 0), no
 // encryption, an empty password (which, under the date mask, is stored as the date pattern),
 // the given creation date, and every commit slot idle.
-Page headerPage(double creationDate);
+PageBuffer headerPage(double creationDate);
 
 }  // namespace jet::build

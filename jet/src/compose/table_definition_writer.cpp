@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "compose/byte_writer.h"
+#include "format/byte_writer.h"
 
 namespace jet::build {
 
@@ -19,7 +19,7 @@ void writeName(ByteWriter& out, const std::u16string& name) {
     for (char16_t c : name) out.u16(c);
 }
 
-void writeColumnDescriptor(ByteWriter& out, const ColumnLayout& column) {
+void writeColumnDescriptor(ByteWriter& out, const ColumnDefinition& column) {
     const std::size_t start = out.position();
     out.zeros(layout::kColumnDescriptorSize);
     out.u8At(start + layout::kColumnType, column.type);
@@ -40,7 +40,7 @@ void writeColumnDescriptor(ByteWriter& out, const ColumnLayout& column) {
 
 std::size_t tableDefinitionLength(const TableLayout& table) {
     std::size_t length = layout::kTdefBody;
-    for (const ColumnLayout& column : table.columns)
+    for (const ColumnDefinition& column : table.columns)
         length += layout::kColumnDescriptorSize + nameSize(column.name);
     length += layout::kLongValueColumnEntrySize * table.longValueCount();
     return length + 2;  // the FF FF that ends the long-value list
@@ -89,10 +89,10 @@ Status writeTableDefinition(PageFile& file, std::span<const std::uint32_t> pages
     std::vector<std::size_t> longValueRank(table.columns.size(), 0);
     std::size_t rank = 0;
     for (std::size_t i = 0; i < table.columns.size(); ++i)
-        if (table.columns[i].longValue()) longValueRank[i] = rank++;
+        if (table.columns[i].isLongValue()) longValueRank[i] = rank++;
     for (std::size_t index : table.descriptorOrder) {
-        const ColumnLayout& column = table.columns[index];
-        if (!column.longValue()) continue;
+        const ColumnDefinition& column = table.columns[index];
+        if (!column.isLongValue()) continue;
         out.u16(column.number);
         out.u32(state.longValueMaps[longValueRank[index]].owned);
         out.u32(state.longValueMaps[longValueRank[index]].freeSpace);
@@ -106,7 +106,7 @@ Status writeTableDefinition(PageFile& file, std::span<const std::uint32_t> pages
     // and the next 4088 bytes.
     std::size_t offset = 0;
     for (std::size_t i = 0; i < pages.size(); ++i) {
-        Page page{};
+        PageBuffer page{};
         std::size_t used = 0;
         if (i == 0) {
             used = std::min(length, layout::kPageSize);

@@ -5,9 +5,9 @@
 #include <span>
 #include <vector>
 
-#include "compose/page_file.h"
-#include "compose/table_layout.h"
+#include "format/table_layout.h"
 #include "jet/status.h"
+#include "pager/page_file.h"
 
 namespace jet::build {
 

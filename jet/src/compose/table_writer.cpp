@@ -4,8 +4,8 @@
 #include <cmath>
 #include <limits>
 
-#include "compose/byte_writer.h"
-#include "text_codec.h"
+#include "format/byte_writer.h"
+#include "format/text_codec.h"
 
 namespace jet::build {
 
@@ -13,20 +13,20 @@ TableWriter::TableWriter(PageFile& file, const TableLayout& table, std::uint32_t
     : m_file(file), m_table(table), m_tdefPage(tdefPage), m_cells(table.columns.size()) {
     m_longValueRank.assign(table.columns.size(), 0);
     for (std::size_t i = 0; i < table.columns.size(); ++i) {
-        if (!table.columns[i].longValue()) continue;
+        if (!table.columns[i].isLongValue()) continue;
         m_longValueRank[i] = m_longValues.size();
         m_longValues.emplace_back(file);
     }
 }
 
-Status TableWriter::fail(std::uint64_t position, const ColumnLayout* column,
+Status TableWriter::fail(std::uint64_t position, const ColumnDefinition* column,
                          const std::string& what) const {
     std::string where = "table '" + toUtf8(m_table.name) + "', row " + std::to_string(position);
     if (column != nullptr) where += ", column '" + toUtf8(column->name) + "'";
     return {StatusCode::invalidArgument, where + ": " + what};
 }
 
-Status TableWriter::encodeCell(const ColumnLayout& column, const Value& value, Cell& cell,
+Status TableWriter::encodeCell(const ColumnDefinition& column, const Value& value, Cell& cell,
                                std::uint64_t position) const {
     if (auto problem = encodeColumnValue(column, value, cell))
         return fail(position, &column, *problem);
@@ -51,7 +51,7 @@ Status TableWriter::addRow(const std::vector<Value>& row, std::uint64_t position
 
     for (std::size_t i = 0; i < columns.size(); ++i) {
         Cell& cell = m_cells[i];
-        if (!cell.present || !columns[i].longValue()) continue;
+        if (!cell.present || !columns[i].isLongValue()) continue;
         if (cell.inlineLongValue) {
             cell.descriptor = inlineLongValueDescriptor(cell.bytes.size());
         } else {

@@ -5,13 +5,13 @@
 #include <string>
 #include <vector>
 
-#include "compose/data_page_builder.h"
 #include "compose/long_value_writer.h"
-#include "compose/page_file.h"
-#include "compose/row_image.h"
-#include "compose/table_layout.h"
+#include "format/data_page_builder.h"
+#include "format/row_image.h"
+#include "format/table_layout.h"
 #include "jet/status.h"
 #include "jet/value.h"
+#include "pager/page_file.h"
 
 namespace jet::build {
 
@@ -40,9 +40,10 @@ private:
     // One column of the row being written.
     using Cell = EncodedCell;
 
-    Status encodeCell(const ColumnLayout& column, const Value& value, Cell& cell,
+    Status encodeCell(const ColumnDefinition& column, const Value& value, Cell& cell,
                       std::uint64_t position) const;
-    Status fail(std::uint64_t position, const ColumnLayout* column, const std::string& what) const;
+    Status fail(std::uint64_t position, const ColumnDefinition* column,
+                const std::string& what) const;
     Status place(const std::vector<std::uint8_t>& row);
 
     PageFile& m_file;

@@ -3,41 +3,17 @@
 #include <algorithm>
 #include <map>
 
-#include "compose/byte_writer.h"
-#include "layout.h"
+#include "format/byte_writer.h"
+#include "format/layout.h"
+#include "format/usage_map_bits.h"
 
 namespace jet::build {
 
 namespace {
 
-constexpr std::uint32_t kInlineWindow = 512;  // inline maps start on a multiple of this
-
-std::size_t roundUp(std::size_t value, std::size_t step) {
-    return (value + step - 1) / step * step;
-}
-
-void setBit(std::span<std::uint8_t> bitmap, std::size_t bit) {
-    bitmap[bit / 8] = static_cast<std::uint8_t>(bitmap[bit / 8] | (1u << (bit % 8)));
-}
-
-std::vector<std::uint8_t> inlineMapRow(std::uint32_t startPage, std::size_t bitmapSize) {
-    std::vector<std::uint8_t> row(layout::kUsageMapInlineBitmap + bitmapSize, 0);
-    ByteWriter out(row);
-    out.u8(layout::kUsageMapInline);
-    out.u32(startPage);
-    return row;
-}
-
-Page bitmapPage() {
-    Page page{};
-    page[0] = layout::kPageUsageBitmap;
-    page[1] = layout::kPageMarker;
-    return page;
-}
-
 // Writes the bitmap pages of a reference map, one per 32736-page range that has a set bit,
 // and returns the map row pointing at them.
-Result<std::vector<std::uint8_t>> referenceMap(const std::map<std::size_t, Page>& bitmaps,
+Result<std::vector<std::uint8_t>> referenceMap(const std::map<std::size_t, PageBuffer>& bitmaps,
                                                const std::vector<std::uint32_t>& bitmapPageNumbers,
                                                PageFile& file) {
     std::vector<std::uint8_t> row(layout::kUsageMapReferenceRowSize, 0);
@@ -58,29 +34,29 @@ Result<std::vector<std::uint8_t>> referenceMap(const std::map<std::size_t, Page>
 Result<std::vector<std::uint8_t>> buildUsageMap(std::vector<std::uint32_t> pages, PageFile& file,
                                                 std::size_t maxInlineBitmap) {
     std::sort(pages.begin(), pages.end());
-    if (pages.empty()) return inlineMapRow(0, layout::kUsageMapDefaultBitmapSize);
+    if (pages.empty()) return usage_map::inlineMapRow(0, layout::kUsageMapDefaultBitmapSize);
 
-    const std::uint32_t start = pages.front() / kInlineWindow * kInlineWindow;
+    const std::uint32_t start =
+        pages.front() / layout::kUsageMapInlineWindow * layout::kUsageMapInlineWindow;
     const std::size_t span = static_cast<std::size_t>(pages.back() - start) + 1;
     const std::size_t bitmapSize =
-        std::max(layout::kUsageMapDefaultBitmapSize,
-                 roundUp((span + 7) / 8, layout::kUsageMapBitmapGrowStep));
+        std::max(layout::kUsageMapDefaultBitmapSize, usage_map::inlineBitmapSize(span));
     if (bitmapSize <= maxInlineBitmap) {
-        std::vector<std::uint8_t> row = inlineMapRow(start, bitmapSize);
+        std::vector<std::uint8_t> row = usage_map::inlineMapRow(start, bitmapSize);
         auto bitmap = std::span(row).subspan(layout::kUsageMapInlineBitmap);
-        for (std::uint32_t page : pages) setBit(bitmap, page - start);
+        for (std::uint32_t page : pages) usage_map::putBit(bitmap, page - start, true);
         return row;
     }
 
-    std::map<std::size_t, Page> bitmaps;
+    std::map<std::size_t, PageBuffer> bitmaps;
     for (std::uint32_t page : pages) {
         const std::size_t range = page / layout::kUsageBitmapPagesPerMapPage;
         if (range >= layout::kUsageMapReferenceMaxPages)
             return Status(StatusCode::invalidArgument,
                           "page " + std::to_string(page) + " is beyond a usage map's reach");
-        auto [it, added] = bitmaps.try_emplace(range, bitmapPage());
-        setBit(std::span(it->second).subspan(layout::kUsageBitmapPageData),
-               page % layout::kUsageBitmapPagesPerMapPage);
+        auto [it, added] = bitmaps.try_emplace(range, usage_map::newBitmapPage());
+        usage_map::putBit(std::span(it->second).subspan(layout::kUsageBitmapPageData),
+                          page % layout::kUsageBitmapPagesPerMapPage, true);
     }
     std::vector<std::uint32_t> numbers;
     for (std::size_t i = 0; i < bitmaps.size(); ++i) {
@@ -103,13 +79,12 @@ Status writeGlobalUsageMap(PageFile& file, std::size_t maxInlineBitmap) {
 
     std::vector<std::uint8_t> globalRow;
     const std::size_t inlineSize =
-        std::max(layout::kUsageMapDefaultBitmapSize,
-                 roundUp((file.pageCount() + 7) / 8, layout::kUsageMapBitmapGrowStep));
+        std::max(layout::kUsageMapDefaultBitmapSize, usage_map::inlineBitmapSize(file.pageCount()));
     if (inlineSize <= maxInlineBitmap) {
-        globalRow = inlineMapRow(0, inlineSize);
+        globalRow = usage_map::inlineMapRow(0, inlineSize);
         auto bitmap = std::span(globalRow).subspan(layout::kUsageMapInlineBitmap);
         for (std::size_t page = file.pageCount(); page < inlineSize * 8; ++page)
-            setBit(bitmap, page);
+            usage_map::putBit(bitmap, page, true);
     } else {
         // The bitmap pages are pages of the file too: count them before marking the free tail.
         const std::size_t perPage = layout::kUsageBitmapPagesPerMapPage;
@@ -124,12 +99,12 @@ Status writeGlobalUsageMap(PageFile& file, std::size_t maxInlineBitmap) {
             JET_TRY(number);
             numbers.push_back(*number);
         }
-        std::map<std::size_t, Page> bitmaps;
+        std::map<std::size_t, PageBuffer> bitmaps;
         for (std::size_t range = 0; range < count; ++range) {
-            Page page = bitmapPage();
+            PageBuffer page = usage_map::newBitmapPage();
             auto bitmap = std::span(page).subspan(layout::kUsageBitmapPageData);
             for (std::size_t bit = 0; bit < perPage; ++bit) {
-                if (range * perPage + bit >= file.pageCount()) setBit(bitmap, bit);
+                if (range * perPage + bit >= file.pageCount()) usage_map::putBit(bitmap, bit, true);
             }
             bitmaps.emplace(range, page);
         }
@@ -141,7 +116,7 @@ Status writeGlobalUsageMap(PageFile& file, std::size_t maxInlineBitmap) {
     DataPageBuilder page(layout::kGlobalUsageMapPage,
                          DataPageBuilder::ownerTable(layout::kGlobalUsageMapPageOwner));
     page.addRow(globalRow);
-    page.addRow(inlineMapRow(0, layout::kUsageMapDefaultBitmapSize));
+    page.addRow(usage_map::inlineMapRow(0, layout::kUsageMapDefaultBitmapSize));
     return file.write(layout::kGlobalUsageMapPage, page.bytes());
 }
 

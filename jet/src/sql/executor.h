@@ -1,16 +1,36 @@
 #pragma once
 
+#include <cstddef>
+#include <memory>
 #include <string_view>
 
 #include "jet/result_set.h"
 #include "jet/status.h"
+#include "pager/page_source.h"
+#include "read/catalogue.h"
+#include "read/table_definition.h"
+#include "read/table_rows.h"
+#include "sql/folded_texts.h"
 #include "sql/statement.h"
 
-namespace jet {
-class DatabaseImpl;
-}
-
 namespace jet::sql {
+
+// What a statement reads of an open database: its pages, its catalogue, its tables' definitions
+// and the rows (and folded titles) kept from earlier statements.
+class DatabaseView {
+public:
+    virtual ~DatabaseView() = default;
+
+    virtual const PageSource& source() const = 0;
+    virtual std::shared_ptr<PageSource> sharedSource() const = 0;
+    virtual const Catalogue& catalogue() const = 0;
+    virtual Result<TableDefinition> tableDefinition(const CatalogEntry& table) const = 0;
+    // The rows of `table` as the file holds them now. Called under the shared lock.
+    virtual Result<std::shared_ptr<const TableRows>> currentRows(const TableDefinition& table) = 0;
+    // The folded values of text column `column` of `rows` (as currentRows gave them).
+    virtual Result<std::shared_ptr<const FoldedTexts>> foldedTexts(
+        const std::shared_ptr<const TableRows>& rows, std::size_t column) = 0;
+};
 
 // Runs a SELECT (statement.h) on an open database.
 //
@@ -28,12 +48,12 @@ namespace jet::sql {
 // text nor memo; syntaxError for a saved query's clause that cannot be read (naming the query);
 // invalidArgument "Data type mismatch in criteria expression." for text compared with a number;
 // corrupt / ioError from the scan.
-Result<ResultSet> execute(DatabaseImpl& database, const SelectStatement& statement);
+Result<ResultSet> execute(DatabaseView& database, const SelectStatement& statement);
 // Parses `text` first; syntaxError from the parser.
-Result<ResultSet> execute(DatabaseImpl& database, std::u16string_view text);
+Result<ResultSet> execute(DatabaseView& database, std::u16string_view text);
 // Every row of a table or saved query.
-Result<ResultSet> openByName(DatabaseImpl& database, std::u16string_view name);
+Result<ResultSet> openByName(DatabaseView& database, std::u16string_view name);
 // openByName's errors that come before any row is read (see Database::checkByName).
-Result<bool> checkByName(DatabaseImpl& database, std::u16string_view name);
+Result<bool> checkByName(DatabaseView& database, std::u16string_view name);
 
 }  // namespace jet::sql

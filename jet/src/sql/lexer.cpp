@@ -1,6 +1,6 @@
-#include "lexer.h"
+#include "sql/lexer.h"
 
-#include "collation.h"
+#include "sql/collation.h"
 
 namespace jet::sql {
 

@@ -1,10 +1,10 @@
-#include "like.h"
+#include "sql/like.h"
 
 #include <array>
 
 #include <string>
 
-#include "collation.h"
+#include "sql/collation.h"
 
 namespace jet::sql {
 

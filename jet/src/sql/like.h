@@ -32,8 +32,8 @@ namespace jet::sql {
 // with ي and ك folding into it; آ (U+0622) lies below it. A range whose folded ends are in
 // descending order matches nothing.
 //
-// matches() is const and does not allocate, so one matcher may serve a whole scan, also from
-// several threads. It never backtracks: a match costs at most O(text length x pattern length).
+// matches() is const and does not allocate, so one matcher serves a whole scan. It never
+// backtracks: a match costs at most O(text length x pattern length).
 class LikeMatcher {
 public:
     explicit LikeMatcher(std::u16string_view pattern);

@@ -3,8 +3,8 @@
 #include <limits>
 
 #include "jet/value.h"
-#include "lexer.h"
-#include "statement.h"
+#include "sql/lexer.h"
+#include "sql/statement.h"
 
 namespace jet::sql {
 

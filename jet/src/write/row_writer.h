@@ -6,13 +6,13 @@
 #include <utility>
 #include <vector>
 
-#include "compose/row_image.h"
-#include "compose/table_layout.h"
+#include "format/row_image.h"
+#include "format/table_layout.h"
 #include "jet/result_set.h"
 #include "jet/status.h"
 #include "jet/value.h"
-#include "table_definition.h"
-#include "write/transaction.h"
+#include "pager/transaction.h"
+#include "read/table_definition.h"
 
 namespace jet {
 
@@ -88,7 +88,6 @@ private:
 
     Transaction* m_transaction;
     TableDefinition m_table;
-    std::vector<build::ColumnLayout> m_columns;  // parallel to m_table.columns
     build::RowShape m_shape;
 };
 

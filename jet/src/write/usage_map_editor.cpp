@@ -4,33 +4,15 @@
 #include <map>
 #include <vector>
 
-#include "compose/byte_writer.h"
-#include "byte_reader.h"
-#include "layout.h"
-#include "usage_map.h"
+#include "format/byte_reader.h"
+#include "format/byte_writer.h"
+#include "format/layout.h"
+#include "format/usage_map_bits.h"
+#include "read/usage_map.h"
 
 namespace jet {
 
 namespace {
-
-constexpr std::uint32_t kInlineWindow = 512;  // an inline map's start page is a multiple of this
-// The longest inline bitmap we let a map row grow to (a 4057-byte row, under the row limit).
-constexpr std::size_t kMaxInlineBitmap = 4052;
-constexpr std::size_t kSlotSize = 2;
-
-std::size_t roundUp(std::size_t value, std::size_t step) {
-    return (value + step - 1) / step * step;
-}
-
-bool testBit(std::span<const std::uint8_t> bitmap, std::size_t bit) {
-    return (bitmap[bit / 8] >> (bit % 8)) & 1;
-}
-
-void putBit(std::span<std::uint8_t> bitmap, std::size_t bit, bool value) {
-    const auto mask = static_cast<std::uint8_t>(1u << (bit % 8));
-    bitmap[bit / 8] =
-        static_cast<std::uint8_t>(value ? (bitmap[bit / 8] | mask) : (bitmap[bit / 8] & ~mask));
-}
 
 Status mapError(const std::string& what, RowPointer mapRow, const std::string& where) {
     return corrupt(what + " (usage map at page " + std::to_string(mapRow.pageNumber) + " row " +
@@ -52,13 +34,6 @@ Result<std::span<std::uint8_t>> mapRowBytes(Transaction& transaction, RowPointer
     return std::span<std::uint8_t>((*page)->data() + offset, row->size());
 }
 
-PageBuffer newBitmapPage() {
-    PageBuffer page{};
-    page[0] = layout::kPageUsageBitmap;
-    page[1] = layout::kPageMarker;
-    return page;
-}
-
 // Turns an inline map row of at least 69 bytes into a reference map holding `pages`.
 Status convertToReference(Transaction& transaction, RowPointer mapRow,
                           const std::vector<std::uint32_t>& pages, const std::string& where) {
@@ -77,11 +52,11 @@ Status convertToReference(Transaction& transaction, RowPointer mapRow,
         JET_TRY(number);
         auto buffer = transaction.page(*number);
         JET_TRY(buffer);
-        **buffer = newBitmapPage();
+        **buffer = usage_map::newBitmapPage();
         const std::span<std::uint8_t> bitmap((*buffer)->data() + layout::kUsageBitmapPageData,
                                              layout::kPageSize - layout::kUsageBitmapPageData);
         for (const std::uint32_t page : members)
-            putBit(bitmap, page % layout::kUsageBitmapPagesPerMapPage, true);
+            usage_map::putBit(bitmap, page % layout::kUsageBitmapPagesPerMapPage, true);
         bitmapPages[range] = *number;
     }
     // Fetched after the allocations: they may have re-laid page 1 or this map's page.
@@ -121,16 +96,16 @@ Status convertGlobalToReference(Transaction& transaction, RowPointer mapRow,
     for (std::uint64_t range = 0; range < count; ++range) {
         auto buffer = transaction.page(numbers[range]);
         JET_TRY(buffer);
-        **buffer = newBitmapPage();
+        **buffer = usage_map::newBitmapPage();
         const std::span<std::uint8_t> bitmap((*buffer)->data() + layout::kUsageBitmapPageData,
                                              layout::kPageSize - layout::kUsageBitmapPageData);
         for (std::uint64_t bit = 0; bit < perPage; ++bit) {
             const std::uint64_t page = range * perPage + bit;
             bool free = page >= transaction.pageCount();
             if (!free && page >= oldStart && page - oldStart < oldBits)
-                free = testBit(oldBitmap, page - oldStart);
+                free = usage_map::testBit(oldBitmap, page - oldStart);
             if (std::find(numbers.begin(), numbers.end(), page) != numbers.end()) free = false;
-            putBit(bitmap, bit, free);
+            usage_map::putBit(bitmap, bit, free);
         }
     }
     std::vector<std::uint8_t> row(layout::kUsageMapReferenceRowSize, 0);
@@ -154,7 +129,7 @@ Status setInlineBit(Transaction& transaction, RowPointer mapRow, std::span<std::
     const std::span<std::uint8_t> bitmap = row.subspan(layout::kUsageMapInlineBitmap);
     const std::uint64_t capacity = std::uint64_t{bitmap.size()} * 8;
     if (pageNumber >= start && pageNumber - start < capacity) {
-        putBit(bitmap, pageNumber - start, bit);
+        usage_map::putBit(bitmap, pageNumber - start, bit);
         return {};
     }
     // Outside the map's window a page is not a member: nothing to clear.
@@ -167,10 +142,11 @@ Status setInlineBit(Transaction& transaction, RowPointer mapRow, std::span<std::
     std::vector<std::uint32_t> members;
     if (sense == MapSense::members) {
         for (std::size_t i = 0; i < capacity; ++i)
-            if (testBit(bitmap, i)) members.push_back(static_cast<std::uint32_t>(start + i));
+            if (usage_map::testBit(bitmap, i))
+                members.push_back(static_cast<std::uint32_t>(start + i));
         members.push_back(pageNumber);
         std::sort(members.begin(), members.end());
-        newStart = members.front() / kInlineWindow * kInlineWindow;
+        newStart = members.front() / layout::kUsageMapInlineWindow * layout::kUsageMapInlineWindow;
         last = members.back();
     } else if (pageNumber < start) {
         return mapError("the free-page map starts after page " + std::to_string(pageNumber), mapRow,
@@ -180,27 +156,24 @@ Status setInlineBit(Transaction& transaction, RowPointer mapRow, std::span<std::
     std::size_t bitmapSize = bitmap.size();
     if (neededBits > capacity)
         bitmapSize = std::max(layout::kUsageMapDefaultBitmapSize,
-                              roundUp(static_cast<std::size_t>((neededBits + 7) / 8),
-                                      layout::kUsageMapBitmapGrowStep));
-    std::vector<std::uint8_t> newRow(layout::kUsageMapInlineBitmap + bitmapSize, 0);
-    build::ByteWriter out(newRow);
-    out.u8(layout::kUsageMapInline);
-    out.u32(newStart);
+                              usage_map::inlineBitmapSize(static_cast<std::size_t>(neededBits)));
+    std::vector<std::uint8_t> newRow = usage_map::inlineMapRow(newStart, bitmapSize);
     const std::span<std::uint8_t> newBitmap =
         std::span(newRow).subspan(layout::kUsageMapInlineBitmap);
     if (sense == MapSense::members) {
-        for (const std::uint32_t member : members) putBit(newBitmap, member - newStart, true);
+        for (const std::uint32_t member : members)
+            usage_map::putBit(newBitmap, member - newStart, true);
     } else {
         std::copy(bitmap.begin(), bitmap.end(), newBitmap.begin());
         for (std::uint64_t i = capacity; i < std::uint64_t{bitmapSize} * 8; ++i)
-            putBit(newBitmap, i, newStart + i >= transaction.pageCount());
-        putBit(newBitmap, pageNumber - newStart, bit);
+            usage_map::putBit(newBitmap, i, newStart + i >= transaction.pageCount());
+        usage_map::putBit(newBitmap, pageNumber - newStart, bit);
     }
     if (bitmapSize == bitmap.size()) {
         std::copy(newRow.begin(), newRow.end(), row.begin());
         return {};
     }
-    if (bitmapSize <= kMaxInlineBitmap) {
+    if (bitmapSize <= layout::kUsageMapMaxInlineBitmap) {
         auto page = transaction.page(mapRow.pageNumber);
         JET_TRY(page);
         auto replaced = replaceRowBytes(**page, mapRow.pageNumber, mapRow.rowIndex, newRow,
@@ -235,18 +208,19 @@ Status setReferenceBit(Transaction& transaction, RowPointer mapRow, std::uint32_
         // The free-page map's own bitmap pages are appended without asking it (it is the map
         // being extended): the pages of the new range below the end of the file are used, the
         // rest free. The new page is marked used below, in whichever range it falls.
-        auto number = sense == MapSense::freePages ? transaction.appendPage()
-                                                   : allocatePage(transaction);
+        auto number =
+            sense == MapSense::freePages ? transaction.appendPage() : allocatePage(transaction);
         JET_TRY(number);
         auto buffer = transaction.page(*number);
         JET_TRY(buffer);
-        **buffer = newBitmapPage();
+        **buffer = usage_map::newBitmapPage();
         if (sense == MapSense::freePages) {
             const std::span<std::uint8_t> bits((*buffer)->data() + layout::kUsageBitmapPageData,
                                                layout::kPageSize - layout::kUsageBitmapPageData);
             for (std::size_t b = 0; b < layout::kUsageBitmapPagesPerMapPage; ++b)
-                putBit(bits, b,
-                       range * layout::kUsageBitmapPagesPerMapPage + b >= transaction.pageCount());
+                usage_map::putBit(
+                    bits, b,
+                    range * layout::kUsageBitmapPagesPerMapPage + b >= transaction.pageCount());
         }
         bitmapPage = *number;
         auto again = mapRowBytes(transaction, mapRow, where);
@@ -267,7 +241,7 @@ Status setReferenceBit(Transaction& transaction, RowPointer mapRow, std::uint32_
                         mapRow, where);
     const std::span<std::uint8_t> bitmap((*buffer)->data() + layout::kUsageBitmapPageData,
                                          layout::kPageSize - layout::kUsageBitmapPageData);
-    putBit(bitmap, pageNumber % layout::kUsageBitmapPagesPerMapPage, bit);
+    usage_map::putBit(bitmap, pageNumber % layout::kUsageBitmapPagesPerMapPage, bit);
     return {};
 }
 
@@ -278,7 +252,8 @@ Status setUsageMapBit(Transaction& transaction, RowPointer mapRow, std::uint32_t
     if (pageNumber == 0 || pageNumber >= transaction.pageCount())
         return {StatusCode::invalidArgument, "page " + std::to_string(pageNumber) +
                                                  " is outside the file, so no usage map can list "
-                                                 "it (" + where + ")"};
+                                                 "it (" +
+                                                 where + ")"};
     // The map is read whole first, with every check a reader makes (a start page or bits past
     // the end of the file, bitmap pages that are not bitmap pages): an edit trusts nothing a
     // read has not checked.
@@ -294,9 +269,9 @@ Status setUsageMapBit(Transaction& transaction, RowPointer mapRow, std::uint32_t
         std::uint32_t start = 0;
         ByteReader(*row).u32At(layout::kUsageMapInlineStart, start);
         if (sense == MapSense::freePages && start != 0)
-            return mapError("the free-page map starts at page " + std::to_string(start) +
-                                " instead of 0",
-                            mapRow, where);
+            return mapError(
+                "the free-page map starts at page " + std::to_string(start) + " instead of 0",
+                mapRow, where);
         return setInlineBit(transaction, mapRow, *row, pageNumber, bit, sense, where);
     }
     if (kind == layout::kUsageMapReference)
@@ -323,7 +298,7 @@ Result<bool> replaceRowBytes(PageBuffer& page, std::uint32_t pageNumber, std::ui
     const ByteReader in(page);
     for (std::uint16_t i = 0; i < count; ++i) {
         std::uint16_t raw = 0;
-        in.u16At(layout::kDataRowSlots + kSlotSize * i, raw);
+        in.u16At(layout::kDataRowSlots + layout::kRowSlotSize * i, raw);
         flags[i] = raw & static_cast<std::uint16_t>(~layout::kRowSlotOffsetMask);
         if (i == rowIndex) {
             rows[i].assign(row.begin(), row.end());
@@ -334,7 +309,7 @@ Result<bool> replaceRowBytes(PageBuffer& page, std::uint32_t pageNumber, std::ui
         }
         total += rows[i].size();
     }
-    const std::size_t slots = layout::kDataRowSlots + kSlotSize * count;
+    const std::size_t slots = layout::kDataRowSlots + layout::kRowSlotSize * count;
     if (total > layout::kPageSize - slots) return false;
 
     PageBuffer rebuilt{};
@@ -344,7 +319,7 @@ Result<bool> replaceRowBytes(PageBuffer& page, std::uint32_t pageNumber, std::ui
     for (std::uint16_t i = 0; i < count; ++i) {
         end -= rows[i].size();
         out.bytesAt(end, rows[i]);
-        out.u16At(layout::kDataRowSlots + kSlotSize * i,
+        out.u16At(layout::kDataRowSlots + layout::kRowSlotSize * i,
                   static_cast<std::uint16_t>(end | flags[i]));
     }
     out.u16At(layout::kDataFreeSpace,

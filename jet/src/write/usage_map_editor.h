@@ -4,9 +4,9 @@
 #include <span>
 #include <string>
 
-#include "data_page.h"
+#include "format/data_page.h"
 #include "jet/status.h"
-#include "write/transaction.h"
+#include "pager/transaction.h"
 
 namespace jet {
 
