@@ -38,6 +38,7 @@ private Q_SLOTS:
     void aRefusedWriteKeepsTheChangeAndStopsTheMove();
     void aRebuildSettlesFirstAndDoesNotHappenWhenThatFails();
     void aReadOnlyCollectionTakesNoChange();
+    void aCollectionCutShortIsReadOnlyAndSaysWhy();
 };
 
 void RecordSetChangesTest::editThenMoveIsWrittenAndTheSameRecordCanBeEditedAgain() {
@@ -250,6 +251,27 @@ void RecordSetChangesTest::aReadOnlyCollectionTakesNoChange() {
     const QString refused = failureOf([&] { topic6.deleteCurrent(); });
     QVERIFY2(refused.contains("read-only") && refused.contains("kelvora.mdb"), qPrintable(refused));
     QCOMPARE(topic6.recordCount(), 3);
+}
+
+// A file whose size is not a whole number of pages is damaged: it reads, and every record set
+// over it behaves as over a read-only one, with the reason in its notice; the file stays as it is.
+void RecordSetChangesTest::aCollectionCutShortIsReadOnlyAndSaysWhy() {
+    StoreFixture fixture{fixtures::CollectionOptions{}, [](const std::filesystem::path& file) {
+                             std::filesystem::resize_file(
+                                 file, std::filesystem::file_size(file) + 100);
+                         }};
+    QVERIFY2(fixture.reports.isEmpty(), qPrintable(fixture.reports.join('\n')));
+    const auto before = kelvora::test::readFileBytes(fixture.file());
+    QVERIFY(fixture.store.connection().isReadOnly());
+    const QString notice = fixture.store.connection().readOnlyNotice();
+    QVERIFY2(notice.startsWith("kelvora.mdb is open read-only (it is damaged: its size") &&
+                 notice.endsWith("changes cannot be saved"),
+             qPrintable(notice));
+    RecordSet& topic6 = fixture.store.recordSet(Source::topic6);
+    QVERIFY(!topic6.canModify());
+    QVERIFY(!topic6.setValue(0, kAnswer, "typed into a damaged file"));
+    QCOMPARE(failureOf([&] { topic6.append(); }), notice);
+    QVERIFY(kelvora::test::readFileBytes(fixture.file()) == before);
 }
 
 QTEST_GUILESS_MAIN(RecordSetChangesTest)

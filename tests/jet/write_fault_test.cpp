@@ -7,12 +7,14 @@
 
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <fcntl.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <fstream>
 #include <functional>
 #include <iostream>
@@ -23,6 +25,7 @@
 #include <thread>
 
 #include "faulty_file_io.h"
+#include "write/database_file.h"
 #include "write/journal.h"
 #include "write_test_support.h"
 
@@ -705,6 +708,35 @@ TEST(ForeignJournal, IsNeverAppliedAndTheMessageSaysWhatToDo) {
     }
 }
 
+// A journal damaged after it was written, beside the file its write left half-written: it
+// cannot put the file back, and opening the file as it is would show the half-written pages.
+TEST(DamagedJournal, BesideAHalfWrittenFileIsReportedAndBothAreLeftAlone) {
+    ScratchFolder folder;
+    const auto file = folder.file("data.mdb");
+    ASSERT_TRUE(createDatabase(file, baseSpec()).ok());
+    crashMidWrite(file);
+    std::vector<std::uint8_t> journal = fileBytes(journalOf(file));
+    journal[kJournalHeaderSize + 100] ^= 0x01;
+    writeFileBytes(journalOf(file), journal);
+    const DiskState found = DiskState::take(file);
+    for (const auto mode : {Database::Mode::readWrite, Database::Mode::readOnly}) {
+        auto database = Database::open(file, mode);
+        ASSERT_FALSE(database.ok());
+        EXPECT_EQ(database.status().code(), StatusCode::ioError);
+        const std::string& message = database.status().message();
+        for (const std::string& part :
+             {journalOf(file).string(), std::string("is damaged"), std::string("cut short"),
+              std::string("neither file was changed"), std::string("backup"),
+              std::string("move")})
+            EXPECT_NE(message.find(part), std::string::npos) << part << " in: " << message;
+        EXPECT_EQ(fileBytes(file), found.file);
+        EXPECT_EQ(fileBytes(journalOf(file)), *found.journal);
+    }
+    // Doing what the message says opens the file as it is.
+    std::filesystem::rename(journalOf(file), folder.file("set-aside"));
+    EXPECT_TRUE(Database::open(file, Database::Mode::readOnly).ok());
+}
+
 TEST(LeftoverJournal, WithNothingToUndoNeverBlocksAnOpenNotEvenOnReadOnlyMedia) {
     struct Case {
         const char* name;
@@ -746,7 +778,12 @@ TEST(LeftoverJournal, WithNothingToUndoNeverBlocksAnOpenNotEvenOnReadOnlyMedia) 
             EXPECT_EQ(rows->rowCount(), tableRows("ejaz").size());
         }
         EXPECT_EQ(fileBytes(file), original);
-        // A writer clears it away and writes.
+        ASSERT_TRUE(std::filesystem::exists(journalOf(file))) << "read-only media keep it";
+        // A read-only open where the folder can be written clears it away.
+        ASSERT_TRUE(Database::open(file, Database::Mode::readOnly).ok());
+        EXPECT_FALSE(std::filesystem::exists(journalOf(file)));
+        EXPECT_EQ(fileBytes(file), original);
+        // A writer writes.
         Editor editor(file, u"ejaz");
         EXPECT_FALSE(std::filesystem::exists(journalOf(file)));
         const Status status = editor.update(kFirst, {{1, Value(persian(20, 3))}});
@@ -1110,6 +1147,71 @@ TEST(Processes, ReaderInAnotherProcessNeverSeesAHalfWrittenRecord) {
     ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "writer status " << status;
     EXPECT_GT(reads, 0);
     expectWholeRecords(**reader, "after the writer finished");
+}
+
+// Another process holds the file's lock (as another copy of the program in the middle of a
+// save would): each operation waits for the busy timeout, then fails with busy, changing
+// nothing; once the lock is gone the same call goes through.
+TEST(Processes, ALockHeldByAnotherProcessMakesOperationsBusyThenTheyGoThrough) {
+    ScratchFolder folder;
+    const auto file = folder.file("data.mdb");
+    ASSERT_TRUE(createDatabase(file, baseSpec()).ok());
+    auto opened = Database::open(file, Database::Mode::readWrite, std::chrono::milliseconds(50));
+    ASSERT_TRUE(opened.ok()) << opened.status().message();
+    Database& database = **opened;
+    auto rows = database.openByName(u"ejaz");
+    ASSERT_TRUE(rows.ok());
+    const std::size_t first = Editor::find(*rows, kFirst);
+
+    int locked[2];
+    int release[2];
+    ASSERT_EQ(::pipe(locked), 0);
+    ASSERT_EQ(::pipe(release), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        const int fd = ::open(file.c_str(), O_RDWR);
+        struct flock request {};
+        request.l_type = F_WRLCK;
+        request.l_whence = SEEK_SET;
+        request.l_start = static_cast<off_t>(kDatabaseLockOffset);
+        request.l_len = 1;
+        if (fd < 0 || ::fcntl(fd, F_OFD_SETLK, &request) != 0) ::_exit(1);
+        char byte = 'L';
+        if (::write(locked[1], &byte, 1) != 1) ::_exit(1);
+        ::read(release[0], &byte, 1);  // until the test lets go
+        ::_exit(0);
+    }
+    char byte = 0;
+    ASSERT_EQ(::read(locked[0], &byte, 1), 1) << "the other process took the lock";
+    const auto before = fileBytes(file);
+
+    const Status update = database.updateRow(u"ejaz", rows->location(first),
+                                             rows->rowVersion(first),
+                                             {{2, Value(std::u16string(u"پاسخ تازه"))}});
+    EXPECT_EQ(update.code(), StatusCode::busy) << update.message();
+    EXPECT_NE(update.message().find("is busy"), std::string::npos) << update.message();
+    EXPECT_NE(update.message().find(file.string()), std::string::npos) << update.message();
+    EXPECT_EQ(database.openByName(u"ejaz").status().code(), StatusCode::busy);
+    const auto second =
+        Database::open(file, Database::Mode::readOnly, std::chrono::milliseconds(0));
+    EXPECT_EQ(second.status().code(), StatusCode::busy) << "a second open does not hang either";
+    EXPECT_EQ(fileBytes(file), before);
+
+    ASSERT_EQ(::write(release[1], &byte, 1), 1);
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    for (int fd : {locked[0], locked[1], release[0], release[1]}) ::close(fd);
+
+    const Status again = database.updateRow(u"ejaz", rows->location(first),
+                                            rows->rowVersion(first),
+                                            {{2, Value(std::u16string(u"پاسخ تازه"))}});
+    EXPECT_TRUE(again.ok()) << again.message();
+    auto reread = database.openByName(u"ejaz");
+    ASSERT_TRUE(reread.ok());
+    EXPECT_EQ(*reread->value(Editor::find(*reread, kFirst), 2),
+              Value(std::u16string(u"پاسخ تازه")));
 }
 
 }  // namespace
