@@ -9,6 +9,7 @@
 namespace jet {
 class Database;
 class ResultSet;
+class Status;
 }  // namespace jet
 
 namespace content {

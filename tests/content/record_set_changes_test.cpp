@@ -10,6 +10,7 @@
 #include "content/statements.h"
 #include "file_from_outside.h"
 #include "jet/database.h"
+#include "lock_holder.h"
 #include "oracles.h"
 #include "read_only_file.h"
 #include "store_fixture.h"
@@ -39,6 +40,7 @@ private Q_SLOTS:
     void aRebuildSettlesFirstAndDoesNotHappenWhenThatFails();
     void aReadOnlyCollectionTakesNoChange();
     void aCollectionCutShortIsReadOnlyAndSaysWhy();
+    void aBusyCollectionKeepsTheChangeUntilTheLockGoes();
 };
 
 void RecordSetChangesTest::editThenMoveIsWrittenAndTheSameRecordCanBeEditedAgain() {
@@ -272,6 +274,25 @@ void RecordSetChangesTest::aCollectionCutShortIsReadOnlyAndSaysWhy() {
     QVERIFY(!topic6.setValue(0, kAnswer, "typed into a damaged file"));
     QCOMPARE(failureOf([&] { topic6.append(); }), notice);
     QVERIFY(kelvora::test::readFileBytes(fixture.file()) == before);
+}
+
+// While another process holds the collection's lock, a settle fails after a bounded wait with a
+// message that says so, the change stays pending, and the next try writes it.
+void RecordSetChangesTest::aBusyCollectionKeepsTheChangeUntilTheLockGoes() {
+    StoreFixture fixture{fixtures::CollectionOptions{}};
+    RecordSet& topic1 = fixture.store.recordSet(Source::topic1);
+    QVERIFY(topic1.setValue(0, kAnswer, "written once the lock goes"));
+    kelvora::test::OtherProcessLock other(fixture.file());
+    QVERIFY(other.held());
+    const QString busy = failureOf([&] { topic1.next(); });
+    QVERIFY2(busy.contains("is busy"), qPrintable(busy));
+    QVERIFY(topic1.hasPendingChange());
+    QCOMPARE(topic1.currentRow(), 0);
+    QVERIFY(other.release());
+    QCOMPARE(failureOf([&] { topic1.next(); }), QString());
+    QVERIFY(!topic1.hasPendingChange());
+    QCOMPARE(kelvora::test::recordsInFile(fixture.file(), "kolliyat")[u"نخست kolliyat"_qs].at(1),
+             QStringLiteral("written once the lock goes"));
 }
 
 QTEST_GUILESS_MAIN(RecordSetChangesTest)

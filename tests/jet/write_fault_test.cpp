@@ -7,7 +7,6 @@
 
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <fcntl.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -25,6 +24,7 @@
 #include <thread>
 
 #include "faulty_file_io.h"
+#include "lock_holder.h"
 #include "write/database_file.h"
 #include "write/journal.h"
 #include "write_test_support.h"
@@ -1163,27 +1163,9 @@ TEST(Processes, ALockHeldByAnotherProcessMakesOperationsBusyThenTheyGoThrough) {
     ASSERT_TRUE(rows.ok());
     const std::size_t first = Editor::find(*rows, kFirst);
 
-    int locked[2];
-    int release[2];
-    ASSERT_EQ(::pipe(locked), 0);
-    ASSERT_EQ(::pipe(release), 0);
-    const pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        const int fd = ::open(file.c_str(), O_RDWR);
-        struct flock request {};
-        request.l_type = F_WRLCK;
-        request.l_whence = SEEK_SET;
-        request.l_start = static_cast<off_t>(kDatabaseLockOffset);
-        request.l_len = 1;
-        if (fd < 0 || ::fcntl(fd, F_OFD_SETLK, &request) != 0) ::_exit(1);
-        char byte = 'L';
-        if (::write(locked[1], &byte, 1) != 1) ::_exit(1);
-        ::read(release[0], &byte, 1);  // until the test lets go
-        ::_exit(0);
-    }
-    char byte = 0;
-    ASSERT_EQ(::read(locked[0], &byte, 1), 1) << "the other process took the lock";
+    static_assert(kEngineLockOffset == kDatabaseLockOffset);
+    OtherProcessLock other(file);
+    ASSERT_TRUE(other.held()) << "the other process took the lock";
     const auto before = fileBytes(file);
 
     const Status update = database.updateRow(u"ejaz", rows->location(first),
@@ -1198,11 +1180,7 @@ TEST(Processes, ALockHeldByAnotherProcessMakesOperationsBusyThenTheyGoThrough) {
     EXPECT_EQ(second.status().code(), StatusCode::busy) << "a second open does not hang either";
     EXPECT_EQ(fileBytes(file), before);
 
-    ASSERT_EQ(::write(release[1], &byte, 1), 1);
-    int status = 0;
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-    for (int fd : {locked[0], locked[1], release[0], release[1]}) ::close(fd);
+    ASSERT_TRUE(other.release());
 
     const Status again = database.updateRow(u"ejaz", rows->location(first),
                                             rows->rowVersion(first),

@@ -39,8 +39,9 @@ public:
     // descriptor; when the file cannot be opened for writing, the open fails with ioError saying
     // so (the half-written pages are never shown). A journal that was not written for this file
     // (the file was restored or copied in after the cut) is never applied: the open fails with
-    // ioError saying what was found and what to do, and neither file changes. A leftover journal
-    // with nothing to undo is cleared away, or on read-only media simply passed over.
+    // ioError saying what was found and what to do, and neither file changes; so is a damaged
+    // journal beside a file its write changed. A leftover journal with nothing to undo is
+    // cleared away, by read-only opens too, or on read-only media simply passed over.
     static Result<std::unique_ptr<Database>> open(const std::filesystem::path& path, Mode mode);
     // The same, with every call on the file and its journal going through `io` (tests pass one
     // that fails or stops at a chosen call).

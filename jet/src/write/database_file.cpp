@@ -324,10 +324,11 @@ Result<DatabaseFile::JournalFinding> DatabaseFile::examineJournal(int descriptor
 
 // A journal is on disk, whole and flushed, before the first page of the database changes, and
 // it is invalidated only after the last one is on disk. So one that does not read as whole but
-// still carries its mark was torn while it was written, the database untouched; the file must
-// then be as the journal's header and records say it was. When it is not (another size, a page
-// that no longer holds its old bytes), the journal was damaged after it was written, and the
-// write it records was cut short: there is no telling how to put the file back.
+// still carries its mark was mostly torn while it was written, the database untouched: nothing
+// to undo. Unless the file shows that the write it records went ahead: a size between the old
+// and the new one the journal records, or a page sector that holds what the journal says the
+// write put there and not what was there before (a torn record matches neither). Then the
+// journal was damaged after it was written, and the file cannot be put back.
 Status DatabaseFile::checkUnreadableJournal(std::span<const std::uint8_t> journal,
                                             int descriptor) const {
     const auto magic = journalMagic();
@@ -337,46 +338,58 @@ Status DatabaseFile::checkUnreadableJournal(std::span<const std::uint8_t> journa
     const ByteReader in(journal);
     std::uint32_t pageCount = 0;
     std::int64_t originalSize = 0;
+    std::int64_t newSize = 0;
     in.u32At(12, pageCount);
     in.i64At(16, originalSize);
+    in.i64At(24, newSize);
     std::uint64_t fileSize = 0;
     if (const int error = m_io->size(descriptor, fileSize); error != 0)
         return ioError("cannot read the size of the database", error);
     std::string found;
-    if (fileSize != static_cast<std::uint64_t>(originalSize)) {
-        found = "the database is " + std::to_string(fileSize) +
-                " bytes long, not the " + std::to_string(originalSize) + " bytes it records";
-    } else {
-        PageBuffer current{};
-        for (std::uint64_t i = 0; i < pageCount && found.empty(); ++i) {
-            const std::uint64_t at = kJournalHeaderSize + i * kJournalRecordSize;
-            if (at + kJournalRecordSize > journal.size()) break;
-            std::uint32_t pageNumber = 0;
-            in.u32At(at, pageNumber);
-            const std::uint64_t offset = std::uint64_t{pageNumber} * layout::kPageSize;
-            if (offset + layout::kPageSize > fileSize) {
-                found = "it names page " + std::to_string(pageNumber) + ", past the end";
+    if (originalSize >= 0 && newSize > originalSize &&
+        fileSize > static_cast<std::uint64_t>(originalSize) &&
+        fileSize <= static_cast<std::uint64_t>(newSize))
+        found = "the database is " + std::to_string(fileSize) + " bytes long, not the " +
+                std::to_string(originalSize) + " bytes it had before";
+    PageBuffer current{};
+    constexpr std::size_t kFingerprints = 4;
+    constexpr std::size_t kBefore = kFingerprints + 8 * kJournalSectorsPerPage;
+    for (std::uint64_t i = 0; i < pageCount && found.empty(); ++i) {
+        const std::uint64_t at = kJournalHeaderSize + i * kJournalRecordSize;
+        if (at + kJournalRecordSize > journal.size()) break;
+        std::uint32_t pageNumber = 0;
+        in.u32At(at, pageNumber);
+        const std::uint64_t offset = std::uint64_t{pageNumber} * layout::kPageSize;
+        if (offset + layout::kPageSize > fileSize) continue;
+        std::size_t done = 0;
+        if (const int error = m_io->read(descriptor, current.data(), current.size(), offset, done);
+            error != 0)
+            return ioError("cannot read page " + std::to_string(pageNumber) +
+                               " to check it against the rollback journal",
+                           error);
+        if (done != current.size()) continue;
+        const SectorFingerprints now = sectorFingerprints(current);
+        for (std::size_t sector = 0; sector < kJournalSectorsPerPage; ++sector) {
+            std::int64_t after = 0;
+            in.i64At(at + kFingerprints + 8 * sector, after);
+            const auto before = journal.subspan(at + kBefore + sector * kJournalSectorSize,
+                                                kJournalSectorSize);
+            if (now[sector] == static_cast<std::uint64_t>(after) &&
+                !std::equal(before.begin(), before.end(),
+                            current.begin() +
+                                static_cast<std::ptrdiff_t>(sector * kJournalSectorSize))) {
+                found = "page " + std::to_string(pageNumber) +
+                        " holds what that write put there";
                 break;
             }
-            std::size_t done = 0;
-            if (const int error =
-                    m_io->read(descriptor, current.data(), current.size(), offset, done);
-                error != 0)
-                return ioError("cannot read page " + std::to_string(pageNumber) +
-                                   " to check it against the rollback journal",
-                               error);
-            const auto before = journal.subspan(at + kJournalRecordSize - layout::kPageSize,
-                                                layout::kPageSize);
-            if (done != current.size() || !std::equal(before.begin(), before.end(), current.begin()))
-                found = "page " + std::to_string(pageNumber) +
-                        " no longer holds the bytes it records";
         }
     }
     if (found.empty()) return {};
     const std::string name = quoteName(m_journalPath.string());
     return {StatusCode::ioError,
             "the rollback journal " + name + " is damaged (it does not read whole), and " +
-                quoteName(m_name) + " was changed by a write that was cut short (" + found +
+                quoteName(m_name) + " was changed by the write it records, which was cut short (" +
+                found +
                 "), so the file cannot be put back as it was; neither file was changed. "
                 "Restore the database from a backup copy; or, to open it as it is (it may "
                 "be damaged), move " +
