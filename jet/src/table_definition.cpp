@@ -210,20 +210,17 @@ Result<TableDefinition> TableDefinition::parse(std::span<const std::uint8_t> def
     std::vector<bool> variableTaken(table.maxColumns, false);
     for (const ColumnDefinition& column : table.columns) {
         if (!knownColumnType(column.type))
-            return corrupt("column " + toUtf8(column.name) + " has type " +
-                           hexOffset(column.type) + ", which is no Jet 4 type (" +
-                           describe(table.name, tdefPage) + ")");
+            return corrupt("column " + toUtf8(column.name) + " has type " + hexOffset(column.type) +
+                           ", which is no Jet 4 type (" + describe(table.name, tdefPage) + ")");
         if (column.isFixed()) continue;
-        if (column.variableIndex >= variableTaken.size() ||
-            variableTaken[column.variableIndex])
-            return corrupt("column " + toUtf8(column.name) + " claims place " +
-                           std::to_string(column.variableIndex) +
-                           " among the variable columns, " +
-                           (column.variableIndex >= variableTaken.size()
-                                ? "past the " + std::to_string(table.maxColumns) +
-                                      " columns the table has had"
-                                : std::string("which another column has")) +
-                           " (" + describe(table.name, tdefPage) + ")");
+        if (column.variableIndex >= variableTaken.size() || variableTaken[column.variableIndex])
+            return corrupt(
+                "column " + toUtf8(column.name) + " claims place " +
+                std::to_string(column.variableIndex) + " among the variable columns, " +
+                (column.variableIndex >= variableTaken.size()
+                     ? "past the " + std::to_string(table.maxColumns) + " columns the table has had"
+                     : std::string("which another column has")) +
+                " (" + describe(table.name, tdefPage) + ")");
         variableTaken[column.variableIndex] = true;
     }
     for (const IndexDefinition& index : table.indexes)

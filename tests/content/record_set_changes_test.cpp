@@ -259,8 +259,8 @@ void RecordSetChangesTest::aReadOnlyCollectionTakesNoChange() {
 // over it behaves as over a read-only one, with the reason in its notice; the file stays as it is.
 void RecordSetChangesTest::aCollectionCutShortIsReadOnlyAndSaysWhy() {
     StoreFixture fixture{fixtures::CollectionOptions{}, [](const std::filesystem::path& file) {
-                             std::filesystem::resize_file(
-                                 file, std::filesystem::file_size(file) + 100);
+                             std::filesystem::resize_file(file,
+                                                          std::filesystem::file_size(file) + 100);
                          }};
     QVERIFY2(fixture.reports.isEmpty(), qPrintable(fixture.reports.join('\n')));
     const auto before = kelvora::test::readFileBytes(fixture.file());

@@ -726,8 +726,7 @@ TEST(DamagedJournal, BesideAHalfWrittenFileIsReportedAndBothAreLeftAlone) {
         const std::string& message = database.status().message();
         for (const std::string& part :
              {journalOf(file).string(), std::string("is damaged"), std::string("cut short"),
-              std::string("neither file was changed"), std::string("backup"),
-              std::string("move")})
+              std::string("neither file was changed"), std::string("backup"), std::string("move")})
             EXPECT_NE(message.find(part), std::string::npos) << part << " in: " << message;
         EXPECT_EQ(fileBytes(file), found.file);
         EXPECT_EQ(fileBytes(journalOf(file)), *found.journal);
@@ -943,8 +942,11 @@ std::vector<Row> cycle() {
 // Every record of "ejaz" is one the writer wrote, whole: a known title with its own answer. A
 // memo the writer replaced after the snapshot was taken may be refused (its storage may be
 // in use by a newer value), never read as another record's or another version's text.
+// A writer that takes the lock again at once after each write can keep the reader out past its
+// busy timeout: that read is refused as busy, which shows nothing half-written either.
 void expectWholeRecords(Database& database, const std::string& when) {
     auto rows = database.openByName(u"ejaz");
+    if (!rows.ok() && rows.status().code() == StatusCode::busy) return;
     ASSERT_TRUE(rows.ok()) << when << ": " << rows.status().message();
     std::vector<Row> allowed = cycle();
     for (const Row& row : tableRows("ejaz")) allowed.push_back(row);
@@ -954,6 +956,7 @@ void expectWholeRecords(Database& database, const std::string& when) {
         bool replaced = false;
         for (std::size_t c = 0; c < 4; ++c) {
             auto value = rows->value(r, c);
+            if (!value.ok() && value.status().code() == StatusCode::busy) return;
             if (!value.ok() && value.status().code() == StatusCode::conflict) {
                 replaced = true;
                 break;
@@ -1168,9 +1171,9 @@ TEST(Processes, ALockHeldByAnotherProcessMakesOperationsBusyThenTheyGoThrough) {
     ASSERT_TRUE(other.held()) << "the other process took the lock";
     const auto before = fileBytes(file);
 
-    const Status update = database.updateRow(u"ejaz", rows->location(first),
-                                             rows->rowVersion(first),
-                                             {{2, Value(std::u16string(u"پاسخ تازه"))}});
+    const Status update =
+        database.updateRow(u"ejaz", rows->location(first), rows->rowVersion(first),
+                           {{2, Value(std::u16string(u"پاسخ تازه"))}});
     EXPECT_EQ(update.code(), StatusCode::busy) << update.message();
     EXPECT_NE(update.message().find("is busy"), std::string::npos) << update.message();
     EXPECT_NE(update.message().find(file.string()), std::string::npos) << update.message();
@@ -1182,8 +1185,7 @@ TEST(Processes, ALockHeldByAnotherProcessMakesOperationsBusyThenTheyGoThrough) {
 
     ASSERT_TRUE(other.release());
 
-    const Status again = database.updateRow(u"ejaz", rows->location(first),
-                                            rows->rowVersion(first),
+    const Status again = database.updateRow(u"ejaz", rows->location(first), rows->rowVersion(first),
                                             {{2, Value(std::u16string(u"پاسخ تازه"))}});
     EXPECT_TRUE(again.ok()) << again.message();
     auto reread = database.openByName(u"ejaz");

@@ -151,7 +151,7 @@ int main(int argc, char** argv) {
     }
     const std::string_view argument = arguments[1];
     const std::u16string text = jet::fromUtf8(argument);
-    auto rows = system                ? (*database)->openSystemTable(text)
+    auto rows = system                  ? (*database)->openSystemTable(text)
                 : isStatement(argument) ? (*database)->execute(text)
                                         : (*database)->openByName(text);
     if (!rows.ok()) return fail(rows.status().message());

@@ -137,8 +137,8 @@ public:
 
 private:
     explicit Database(std::unique_ptr<DatabaseImpl> impl);
-    static Result<std::unique_ptr<Database>> openFile(const std::filesystem::path& path,
-                                                      Mode mode, std::shared_ptr<FileIo> io,
+    static Result<std::unique_ptr<Database>> openFile(const std::filesystem::path& path, Mode mode,
+                                                      std::shared_ptr<FileIo> io,
                                                       std::chrono::milliseconds busyTimeout);
     std::unique_ptr<DatabaseImpl> m_impl;
 };

@@ -96,10 +96,11 @@ std::string textTooLong(const std::u16string& text, std::size_t limit) {
             text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF)
             ++i;
     if (characters == text.size())
-        return "text of " + std::to_string(characters) + " characters is longer than the column's " +
-               std::to_string(limit);
+        return "text of " + std::to_string(characters) +
+               " characters is longer than the column's " + std::to_string(limit);
     return "text of " + std::to_string(characters) + " characters takes " +
-           std::to_string(text.size()) + " UTF-16 code units (a character beyond U+FFFF, such as "
+           std::to_string(text.size()) +
+           " UTF-16 code units (a character beyond U+FFFF, such as "
            "an emoji, takes two), more than the column's " +
            std::to_string(limit);
 }
