@@ -942,8 +942,11 @@ std::vector<Row> cycle() {
 // Every record of "ejaz" is one the writer wrote, whole: a known title with its own answer. A
 // memo the writer replaced after the snapshot was taken may be refused (its storage may be
 // in use by a newer value), never read as another record's or another version's text.
+// A writer that takes the lock again at once after each write can keep the reader out past its
+// busy timeout: that read is refused as busy, which shows nothing half-written either.
 void expectWholeRecords(Database& database, const std::string& when) {
     auto rows = database.openByName(u"ejaz");
+    if (!rows.ok() && rows.status().code() == StatusCode::busy) return;
     ASSERT_TRUE(rows.ok()) << when << ": " << rows.status().message();
     std::vector<Row> allowed = cycle();
     for (const Row& row : tableRows("ejaz")) allowed.push_back(row);
@@ -953,6 +956,7 @@ void expectWholeRecords(Database& database, const std::string& when) {
         bool replaced = false;
         for (std::size_t c = 0; c < 4; ++c) {
             auto value = rows->value(r, c);
+            if (!value.ok() && value.status().code() == StatusCode::busy) return;
             if (!value.ok() && value.status().code() == StatusCode::conflict) {
                 replaced = true;
                 break;

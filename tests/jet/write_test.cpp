@@ -12,6 +12,7 @@
 #include <limits>
 
 #include "compose/file_builder.h"
+#include "database_impl.h"
 #include "write_test_support.h"
 
 namespace {
@@ -223,7 +224,8 @@ const WriteCase kBuiltCases[] = {
          EXPECT_EQ(answer.status().code(), StatusCode::conflict) << answer.status().message();
          s.check("answer replaced");
          // The next change reuses the freed pages: the old question's page has a new stamp.
-         expectOk(editor.update(kSecond, {{1, Value(persian(1000, 4))}, {2, Value(persian(1000, 6))}}));
+         expectOk(
+             editor.update(kSecond, {{1, Value(persian(1000, 4))}, {2, Value(persian(1000, 6))}}));
          s.row(kSecond)[1] = Value(persian(1000, 4));
          s.row(kSecond)[2] = Value(persian(1000, 6));
          question = before.value(i, 1);
@@ -569,8 +571,8 @@ TEST(ReadRow, GivesTheRecordAsWrittenWithTheVersionTheNextWriteExpects) {
     const RowLocation where = snapshot.location(i);
 
     const std::u16string longer(3000, u'پ');  // no longer fits the slot: the record moves
-    expectOk(editor.database().updateRow(u"ejaz", where, snapshot.rowVersion(i),
-                                         {{2, Value(longer)}}));
+    expectOk(
+        editor.database().updateRow(u"ejaz", where, snapshot.rowVersion(i), {{2, Value(longer)}}));
     auto row = editor.database().readRow(u"EJAZ", where);
     expectOk(row.status());
     ASSERT_EQ(row->rowCount(), 1u);
@@ -614,6 +616,31 @@ TEST(WriteRefusal, ReadOnlyOpenRefusesEveryWrite) {
         EXPECT_NE(status.message().find(scene.file.string()), std::string::npos)
             << status.message();
     }
+    EXPECT_EQ(readFileBytes(scene.file), bytes);
+}
+
+// A table whose pages do not add up to its definition's row count (a data page lost to another
+// table, a damaged map) takes no write: the write would build on the damage.
+TEST(WriteRefusal, ATableThatDoesNotCheckOutTakesNoWrite) {
+    Scene scene;
+    scene.built(collectionSpec(), "ejaz");
+    std::uint32_t tdefPage = 0;
+    {
+        Editor editor = scene.editor();
+        tdefPage = editor.database().impl().catalogue().findUserTable(u"ejaz")->tdefPage();
+    }
+    auto bytes = readFileBytes(scene.file);
+    const std::size_t at = std::size_t{tdefPage} * 4096 + layout::kTdefRowCount;
+    bytes[at] = static_cast<std::uint8_t>(bytes[at] + 1);
+    std::ofstream(scene.file, std::ios::binary | std::ios::trunc)
+        .write(reinterpret_cast<const char*>(bytes.data()),
+               static_cast<std::streamsize>(bytes.size()));
+    Editor editor = scene.editor();
+    const auto inserted = editor.insert(record(u"x", Null{}, Null{}));
+    ASSERT_FALSE(inserted.ok());
+    EXPECT_EQ(inserted.status().code(), StatusCode::corrupt);
+    EXPECT_NE(inserted.status().message().find("table ejaz"), std::string::npos)
+        << inserted.status().message();
     EXPECT_EQ(readFileBytes(scene.file), bytes);
 }
 

@@ -98,10 +98,14 @@ public:
     //
     // Errors: readOnly (opened read-only, a file damaged as isReadOnly says, or the file has a
     // second name through a hard link, under which a change cut short could not be found; names
-    // the file); notFound (no such
-    // table, no record at that location); conflict; invalidArgument (a value the column cannot
-    // hold, a record over 4060 bytes, a value for an AutoNumber column); unsupported (inserting
-    // into or deleting from a table with indexes, changing an indexed column); corrupt; ioError.
+    // the file); busy (see setBusyTimeout); notFound (no such table, no record at that
+    // location); conflict; invalidArgument (a value the column cannot hold: text longer than
+    // the column, counted in UTF-16 code units as Jet counts it; NaN or an infinity in a single
+    // or double column; a date outside the years 100 to 9999; a decimal with more digits than
+    // its column's precision or Jet's 28; also a record over 4060 bytes, a value for an
+    // AutoNumber column); unsupported (inserting into or deleting from a table with indexes,
+    // changing an indexed column); corrupt (also for a table whose pages do not check out as a
+    // read checks them: nothing is written into it); ioError.
 
     // Adds a record: one value per column (Null allowed; AutoNumber columns take Null and are
     // numbered here). Memo and OLE values of up to 64 bytes stay in the row, longer ones go to

@@ -102,7 +102,9 @@ Status DatabaseFile::lock(FileIo::Lock kind) {
 }
 
 // fcntl cannot wait for a lock with a time limit, so the lock is tried, and tried again after
-// pauses that grow from 1 ms to 50 ms, until the busy timeout has passed.
+// pauses that grow from 1 ms to 10 ms, until the busy timeout has passed. (A process that
+// takes the lock again at once after each release can keep a waiter out that long; then the
+// waiter reports busy rather than wait on.)
 Status DatabaseFile::lockWaiting(int descriptor, FileIo::Lock kind) const {
     const auto deadline = std::chrono::steady_clock::now() + m_busyTimeout;
     std::chrono::milliseconds pause{1};
@@ -125,7 +127,7 @@ Status DatabaseFile::lockWaiting(int descriptor, FileIo::Lock kind) const {
         }
         std::this_thread::sleep_for(
             std::min<std::chrono::steady_clock::duration>(pause, deadline - now));
-        pause = std::min(pause * 2, std::chrono::milliseconds{50});
+        pause = std::min(pause * 2, std::chrono::milliseconds{10});
     }
 }
 
@@ -325,8 +327,24 @@ Result<DatabaseFile::JournalFinding> DatabaseFile::examineJournal(int descriptor
 // still carries its mark was mostly torn while it was written, the database untouched: nothing
 // to undo. Unless the file shows that the write it records went ahead: a size between the old
 // and the new one the journal records, or a page sector that holds what the journal says the
-// write put there and not what was there before (a torn record matches neither). Then the
-// journal was damaged after it was written, and the file cannot be put back.
+// write put there and differs from the bytes the journal says were there before, where the
+// journal's own sectors were not lost (a sector lost from a torn journal reads as zeros, and the
+// untouched page differs from it there only). Then the journal was damaged after it was
+// written, and the file cannot be put back.
+namespace {
+
+// Whether the journal's byte at `offset` may have been lost in a cut: a disk loses whole
+// sectors of a file that was not flushed, and they read back as zeros.
+bool mayBeLost(std::span<const std::uint8_t> journal, std::uint64_t offset) {
+    const std::uint64_t begin = offset / kJournalSectorSize * kJournalSectorSize;
+    const std::uint64_t end = std::min<std::uint64_t>(begin + kJournalSectorSize, journal.size());
+    return std::all_of(journal.begin() + static_cast<std::ptrdiff_t>(begin),
+                       journal.begin() + static_cast<std::ptrdiff_t>(end),
+                       [](std::uint8_t b) { return b == 0; });
+}
+
+}  // namespace
+
 Status DatabaseFile::checkUnreadableJournal(std::span<const std::uint8_t> journal,
                                             int descriptor) const {
     const auto magic = journalMagic();
@@ -372,13 +390,14 @@ Status DatabaseFile::checkUnreadableJournal(std::span<const std::uint8_t> journa
             in.i64At(at + kFingerprints + 8 * sector, after);
             const auto before =
                 journal.subspan(at + kBefore + sector * kJournalSectorSize, kJournalSectorSize);
-            if (now[sector] == static_cast<std::uint64_t>(after) &&
-                !std::equal(
-                    before.begin(), before.end(),
-                    current.begin() + static_cast<std::ptrdiff_t>(sector * kJournalSectorSize))) {
-                found = "page " + std::to_string(pageNumber) + " holds what that write put there";
-                break;
-            }
+            if (now[sector] != static_cast<std::uint64_t>(after)) continue;
+            const std::uint8_t* bytes = current.data() + sector * kJournalSectorSize;
+            for (std::size_t k = 0; k < kJournalSectorSize && found.empty(); ++k)
+                if (bytes[k] != before[k] &&
+                    !mayBeLost(journal, at + kBefore + sector * kJournalSectorSize + k))
+                    found =
+                        "page " + std::to_string(pageNumber) + " holds what that write put there";
+            if (!found.empty()) break;
         }
     }
     if (found.empty()) return {};
