@@ -619,6 +619,30 @@ TEST(WriteRefusal, ReadOnlyOpenRefusesEveryWrite) {
     EXPECT_EQ(readFileBytes(scene.file), bytes);
 }
 
+// A file whose size is not a whole number of pages (a copy stopped early, a damaged tail) opens
+// for reading, but nothing is written into it: a new page would go over what is left of the
+// last one. (Cutting this small file would lose its usage maps, so bytes are added instead.)
+TEST(WriteRefusal, AFileOfPartPagesIsReadOnlyAndSaysWhy) {
+    for (const std::uintmax_t extra : {1u, 100u, 4095u}) {
+        SCOPED_TRACE(std::to_string(extra) + " bytes past the last page");
+        Scene scene;
+        scene.built(collectionSpec(), "ejaz");
+        std::filesystem::resize_file(scene.file, std::filesystem::file_size(scene.file) + extra);
+        const auto bytes = readFileBytes(scene.file);
+        Editor editor = scene.editor();
+        EXPECT_TRUE(editor.database().isReadOnly());
+        EXPECT_NE(editor.database().readOnlyReason().find("not a whole number of 4096-byte pages"),
+                  std::string::npos)
+            << editor.database().readOnlyReason();
+        const auto inserted = editor.insert(record(u"x", Null{}, Null{}));
+        ASSERT_FALSE(inserted.ok());
+        EXPECT_EQ(inserted.status().code(), StatusCode::readOnly);
+        EXPECT_NE(inserted.status().message().find("cut short"), std::string::npos)
+            << inserted.status().message();
+        EXPECT_EQ(readFileBytes(scene.file), bytes);
+    }
+}
+
 // A table whose pages do not add up to its definition's row count (a data page lost to another
 // table, a damaged map) takes no write: the write would build on the damage.
 TEST(WriteRefusal, ATableThatDoesNotCheckOutTakesNoWrite) {
