@@ -43,7 +43,9 @@ private:
     std::string m_message;
 };
 
-inline Status corrupt(std::string message) { return {StatusCode::corrupt, std::move(message)}; }
+inline Status corrupt(std::string message) {
+    return {StatusCode::corrupt, std::move(message)};
+}
 
 // A value or the Status that explains why there is none.
 template <typename T>
@@ -76,8 +78,8 @@ private:
 }  // namespace jet
 
 // Early return of a failed Status or Result from a function returning Status or Result<U>.
-#define JET_TRY(expr)                                      \
-    do {                                                   \
-        auto&& jetTryValue_ = (expr);                      \
+#define JET_TRY(expr)                                         \
+    do {                                                      \
+        auto&& jetTryValue_ = (expr);                         \
         if (!jetTryValue_.ok()) return jetTryValue_.status(); \
     } while (0)
