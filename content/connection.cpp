@@ -68,27 +68,46 @@ void Connection::open() {
     const QFileInfo info(path);
     const bool writable = !info.exists() || info.isWritable();
     auto opened = jet::Database::open(
-        file, writable ? jet::Database::Mode::readWrite : jet::Database::Mode::readOnly);
+        file, writable ? jet::Database::Mode::readWrite : jet::Database::Mode::readOnly,
+        busyTimeout());
     if (!opened.ok() && writable && opened.status().code() == jet::StatusCode::ioError) {
         // A file we may not write (a read-only medium, another user's file) still reads.
-        opened = jet::Database::open(file, jet::Database::Mode::readOnly);
+        opened = jet::Database::open(file, jet::Database::Mode::readOnly, busyTimeout());
         m_readOnly = opened.ok();
     } else {
         m_readOnly = !writable;
     }
+    noteBusy(opened.status());
     if (!opened.ok()) fail(opened.status());
     m_database = std::move(opened).value();
     m_filePath = path;
+    // A damaged file opens, but the engine writes nothing into it.
+    if (m_database->isReadOnly()) m_readOnly = true;
 }
 
 QString Connection::readOnlyNotice() const {
     if (!isOpen() || !m_readOnly) return {};
-    return QStringLiteral("%1 is open read-only: changes cannot be saved")
-        .arg(QFileInfo(m_filePath).fileName());
+    const QString name = QFileInfo(m_filePath).fileName();
+    const std::string reason = m_database->readOnlyReason();
+    if (!reason.empty())
+        return QStringLiteral("%1 is open read-only (%2): changes cannot be saved")
+            .arg(name, QString::fromStdString(reason));
+    return QStringLiteral("%1 is open read-only: changes cannot be saved").arg(name);
 }
 
 void Connection::close() {
     m_database.reset();
+}
+
+// While another program holds the collection's lock, every open and read would wait out the
+// engine's busy timeout in turn (the start-up makes some thirty): after one has waited in vain,
+// the next ones only try, until one goes through.
+std::chrono::milliseconds Connection::busyTimeout() const {
+    return m_busy ? std::chrono::milliseconds(0) : kBusyTimeout;
+}
+
+void Connection::noteBusy(const jet::Status& status) {
+    m_busy = status.code() == jet::StatusCode::busy;
 }
 
 void Connection::ensureOpen() {
@@ -98,7 +117,9 @@ void Connection::ensureOpen() {
 jet::ResultSet Connection::execute(const QString& statement) {
     ensureOpen();
     m_statementLog.append(statement);
+    m_database->setBusyTimeout(busyTimeout());
     auto result = m_database->execute(toU16(statement));
+    noteBusy(result.status());
     if (!result.ok()) fail(result.status());
     return std::move(result).value();
 }
@@ -106,7 +127,9 @@ jet::ResultSet Connection::execute(const QString& statement) {
 jet::ResultSet Connection::openByName(const QString& name) {
     ensureOpen();
     m_statementLog.append(name);
+    m_database->setBusyTimeout(busyTimeout());
     auto result = m_database->openByName(toU16(name));
+    noteBusy(result.status());
     if (!result.ok()) fail(result.status());
     return std::move(result).value();
 }
@@ -114,7 +137,9 @@ jet::ResultSet Connection::openByName(const QString& name) {
 bool Connection::checkByName(const QString& name) {
     ensureOpen();
     m_statementLog.append(name);
+    m_database->setBusyTimeout(busyTimeout());
     auto result = m_database->checkByName(toU16(name));
+    noteBusy(result.status());
     if (!result.ok()) fail(result.status());
     return *result;
 }

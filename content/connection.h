@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <memory>
 
 #include <QString>
@@ -8,6 +9,7 @@
 namespace jet {
 class Database;
 class ResultSet;
+class Status;
 }  // namespace jet
 
 namespace content {
@@ -55,12 +57,19 @@ public:
     // Every statement text and table name sent, in order (for tests and diagnostics).
     const QStringList& statementLog() const { return m_statementLog; }
 
+    // How long an open or read waits for another program's lock before it fails with a
+    // message that the collection is busy.
+    static constexpr std::chrono::milliseconds kBusyTimeout{3000};
+
 private:
     void ensureOpen();
+    std::chrono::milliseconds busyTimeout() const;
+    void noteBusy(const jet::Status& status);
 
     std::unique_ptr<jet::Database> m_database;
     QString m_filePath;
     bool m_readOnly = false;
+    bool m_busy = false;  // the last open or read found the collection busy
     QStringList m_statementLog;
 };
 

@@ -80,9 +80,25 @@ Result<std::unique_ptr<Database>> Database::open(const std::filesystem::path& pa
 
 Result<std::unique_ptr<Database>> Database::open(const std::filesystem::path& path, Mode mode,
                                                  std::shared_ptr<FileIo> io) {
+    return openFile(path, mode, std::move(io), DatabaseFile::kDefaultBusyTimeout);
+}
+
+Result<std::unique_ptr<Database>> Database::open(const std::filesystem::path& path, Mode mode,
+                                                 std::chrono::milliseconds busyTimeout) {
+    return openFile(path, mode, systemFileIo(), busyTimeout);
+}
+
+void Database::setBusyTimeout(std::chrono::milliseconds timeout) {
+    if (DatabaseFile* file = m_impl->file()) file->setBusyTimeout(timeout);
+}
+
+Result<std::unique_ptr<Database>> Database::openFile(const std::filesystem::path& path, Mode mode,
+                                                     std::shared_ptr<FileIo> io,
+                                                     std::chrono::milliseconds busyTimeout) {
     auto file = DatabaseFile::open(path, mode == Mode::readWrite, std::move(io));
     JET_TRY(file);
     const std::shared_ptr<DatabaseFile> shared = std::move(*file);
+    shared->setBusyTimeout(busyTimeout);
     // The shared lock also rolls back what a writer that died left half-written.
     auto impl = [&]() -> Result<std::unique_ptr<DatabaseImpl>> {
         const SharedLockGuard lock(*shared);
@@ -132,6 +148,17 @@ Result<bool> Database::checkByName(std::u16string_view name) {
     const SharedLockGuard lock(*m_impl->sharedSource());
     JET_TRY(lock);
     return sql::checkByName(*m_impl, name);
+}
+
+Result<ResultSet> Database::openSystemTable(std::u16string_view name) {
+    const CatalogEntry* entry = m_impl->catalogue().findSystemTable(name);
+    if (entry == nullptr)
+        return Status(StatusCode::notFound, "no system table named \"" +
+                                                toUtf8(std::u16string(name)) + "\" in \"" +
+                                                m_impl->fileName() + "\"");
+    const SharedLockGuard lock(*m_impl->sharedSource());
+    JET_TRY(lock);
+    return m_impl->readTable(*entry);
 }
 
 Result<ResultSet> Database::readRow(std::u16string_view table, RowLocation row) {

@@ -36,7 +36,14 @@ auto runWrite(DatabaseImpl& impl, std::u16string_view table, Operation operation
 }  // namespace
 
 bool Database::isReadOnly() const {
-    return m_impl->file() == nullptr || !m_impl->file()->writable();
+    const DatabaseFile* file = m_impl->file();
+    return file == nullptr || !file->writable() || file->damageRefusal().has_value();
+}
+
+std::string Database::readOnlyReason() const {
+    const DatabaseFile* file = m_impl->file();
+    if (file == nullptr || !file->writable()) return {};
+    return file->damageRefusal().value_or(std::string());
 }
 
 Result<RowLocation> Database::insertRow(std::u16string_view table,

@@ -10,6 +10,7 @@
 #include "content/statements.h"
 #include "file_from_outside.h"
 #include "jet/database.h"
+#include "lock_holder.h"
 #include "oracles.h"
 #include "read_only_file.h"
 #include "store_fixture.h"
@@ -38,6 +39,8 @@ private Q_SLOTS:
     void aRefusedWriteKeepsTheChangeAndStopsTheMove();
     void aRebuildSettlesFirstAndDoesNotHappenWhenThatFails();
     void aReadOnlyCollectionTakesNoChange();
+    void aCollectionCutShortIsReadOnlyAndSaysWhy();
+    void aBusyCollectionKeepsTheChangeUntilTheLockGoes();
 };
 
 void RecordSetChangesTest::editThenMoveIsWrittenAndTheSameRecordCanBeEditedAgain() {
@@ -250,6 +253,46 @@ void RecordSetChangesTest::aReadOnlyCollectionTakesNoChange() {
     const QString refused = failureOf([&] { topic6.deleteCurrent(); });
     QVERIFY2(refused.contains("read-only") && refused.contains("kelvora.mdb"), qPrintable(refused));
     QCOMPARE(topic6.recordCount(), 3);
+}
+
+// A file whose size is not a whole number of pages is damaged: it reads, and every record set
+// over it behaves as over a read-only one, with the reason in its notice; the file stays as it is.
+void RecordSetChangesTest::aCollectionCutShortIsReadOnlyAndSaysWhy() {
+    StoreFixture fixture{fixtures::CollectionOptions{}, [](const std::filesystem::path& file) {
+                             std::filesystem::resize_file(file,
+                                                          std::filesystem::file_size(file) + 100);
+                         }};
+    QVERIFY2(fixture.reports.isEmpty(), qPrintable(fixture.reports.join('\n')));
+    const auto before = kelvora::test::readFileBytes(fixture.file());
+    QVERIFY(fixture.store.connection().isReadOnly());
+    const QString notice = fixture.store.connection().readOnlyNotice();
+    QVERIFY2(notice.startsWith("kelvora.mdb is open read-only (it is damaged: its size") &&
+                 notice.endsWith("changes cannot be saved"),
+             qPrintable(notice));
+    RecordSet& topic6 = fixture.store.recordSet(Source::topic6);
+    QVERIFY(!topic6.canModify());
+    QVERIFY(!topic6.setValue(0, kAnswer, "typed into a damaged file"));
+    QCOMPARE(failureOf([&] { topic6.append(); }), notice);
+    QVERIFY(kelvora::test::readFileBytes(fixture.file()) == before);
+}
+
+// While another process holds the collection's lock, a settle fails after a bounded wait with a
+// message that says so, the change stays pending, and the next try writes it.
+void RecordSetChangesTest::aBusyCollectionKeepsTheChangeUntilTheLockGoes() {
+    StoreFixture fixture{fixtures::CollectionOptions{}};
+    RecordSet& topic1 = fixture.store.recordSet(Source::topic1);
+    QVERIFY(topic1.setValue(0, kAnswer, "written once the lock goes"));
+    kelvora::test::OtherProcessLock other(fixture.file());
+    QVERIFY(other.held());
+    const QString busy = failureOf([&] { topic1.next(); });
+    QVERIFY2(busy.contains("is busy"), qPrintable(busy));
+    QVERIFY(topic1.hasPendingChange());
+    QCOMPARE(topic1.currentRow(), 0);
+    QVERIFY(other.release());
+    QCOMPARE(failureOf([&] { topic1.next(); }), QString());
+    QVERIFY(!topic1.hasPendingChange());
+    QCOMPARE(kelvora::test::recordsInFile(fixture.file(), "kolliyat")[u"نخست kolliyat"_qs].at(1),
+             QStringLiteral("written once the lock goes"));
 }
 
 QTEST_GUILESS_MAIN(RecordSetChangesTest)

@@ -85,6 +85,15 @@ TEST_F(JetsqlTest, QuotesFieldsAndKeepsNullApartFromEmptyText) {
                                 "\"Book ONE, \"\"two\"\"\nthree\",memo,5\n");
 }
 
+TEST_F(JetsqlTest, PrintsASystemTableOnRequest) {
+    const ToolRun run = jetsql({"--system", s_fixture.string(), "msysobjects"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    const std::string header = run.out.substr(0, run.out.find('\n'));
+    EXPECT_NE(header.find("Name"), std::string::npos) << header;
+    for (const char* name : {"Kolliyat", "Qkolliyat", "MSysObjects"})
+        EXPECT_NE(run.out.find(name), std::string::npos) << name;
+}
+
 TEST_F(JetsqlTest, RunsConditionsOrderAndTop) {
     const ToolRun run = jetsql({s_fixture.string(),
                                 "SELECT TOP 2 * FROM Kolliyat WHERE shomare <> 5 AND kholase IS "
@@ -107,6 +116,19 @@ TEST_F(JetsqlTest, ErrorsGoToStderrWithExitStatus) {
          {s_fixture.string(), "nope"},
          1,
          "jetsql: no table or query named \"nope\"\n"},
+        {"system table by its plain name",
+         {s_fixture.string(), "msysobjects"},
+         1,
+         "jetsql: \"MSysObjects\" is a system table"},
+        {"system table in a statement",
+         {s_fixture.string(), "SELECT * FROM MSysQueries"},
+         1,
+         "jetsql: \"MSysQueries\" is a system table"},
+        {"--system names no system table",
+         {"--system", s_fixture.string(), "Kolliyat"},
+         1,
+         "jetsql: no system table named \"Kolliyat\""},
+        {"--system without a name", {"--system", s_fixture.string()}, 2, "usage: jetsql FILE"},
         {"missing file",
          {"/nonexistent.mdb"},
          1,

@@ -286,6 +286,21 @@ std::size_t findDescriptor(const Bytes& bytes, std::u16string_view tableName,
     return found;
 }
 
+// The file offset of the table definition page of `tableName`.
+std::size_t tdefAt(const Bytes& bytes, std::u16string_view tableName) {
+    auto database = openImpl(bytes);
+    return pageStart(tableEntry(*database, tableName).tdefPage());
+}
+
+// The file offset of the `index`th column descriptor (in stored order) of a one-page definition.
+std::size_t columnDescriptorAt(const Bytes& bytes, std::u16string_view tableName,
+                               std::size_t index) {
+    const std::size_t tdef = tdefAt(bytes, tableName);
+    return tdef + layout::kTdefBody +
+           getU32(bytes, tdef + layout::kTdefRealIndexCount) * layout::kRealIndexStatsSize +
+           index * layout::kColumnDescriptorSize;
+}
+
 const std::vector<DamageCase>& damageCases() {
     static const std::vector<DamageCase> cases = {
         {"slot_inside_slot_table", "delColTestV2000.mdb",
@@ -398,7 +413,35 @@ const std::vector<DamageCase>& damageCases() {
              const std::size_t at = findDescriptor(b, u"MSysObjects", u"LvProp", Kind::singleRow);
              putU32(b, at, layout::kLongValueSingleRow | 4000);
          },
-         "long value claims 4000 bytes but its row on page"},
+         "long value claims 4000 bytes but its row"},
+        {"single_row_value_shorter_than_its_row", "V2000_with-password.mdb",
+         [](Bytes& b) {
+             // As when the row's slot points into the page's free space: the row reads longer.
+             const std::size_t at = findDescriptor(b, u"MSysObjects", u"LvProp", Kind::singleRow);
+             putU32(b, at, getU32(b, at) - 1);
+         },
+         "long value claims"},
+        {"hidden_slot_no_pointer_reaches", "delColTestV2000.mdb",
+         [](Bytes& b) {
+             putU16(b, slotAt(kDelColDataPage, 1),
+                    getU16(b, slotAt(kDelColDataPage, 1)) | layout::kRowSlotHidden);
+         },
+         "row 1 of page 29 is flagged as the bytes of a moved row, but no moved row leads to it"},
+        {"row_count_unlike_the_pages", "delColTestV2000.mdb",
+         [](Bytes& b) { putU32(b, tdefAt(b, u"Table1") + layout::kTdefRowCount, 3); },
+         "table Table1 (page "},
+        {"unknown_column_type", "delColTestV2000.mdb",
+         [](Bytes& b) { b[columnDescriptorAt(b, u"Table1", 2) + layout::kColumnType] = 0xF5; },
+         "has type 0xf5, which is no Jet 4 type"},
+        {"variable_column_index_damaged", "delColTestV2000.mdb",
+         [](Bytes& b) {
+             for (std::size_t i = 0; i < 4; ++i) {
+                 const std::size_t at = columnDescriptorAt(b, u"Table1", i);
+                 if ((b[at + layout::kColumnFlags] & layout::kColumnFlagFixed) == 0)
+                     b[at + layout::kColumnVariableIndex] ^= 0x80;
+             }
+         },
+         "among the variable columns, past the"},
         {"long_value_on_a_table_page", "V2000_with-password.mdb",
          [](Bytes& b) {
              const std::size_t at = findDescriptor(b, u"MSysObjects", u"LvProp", Kind::singleRow);

@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <fstream>
 #include <functional>
 #include <iostream>
@@ -23,6 +24,8 @@
 #include <thread>
 
 #include "faulty_file_io.h"
+#include "lock_holder.h"
+#include "pager/database_file.h"
 #include "pager/journal.h"
 #include "write_test_support.h"
 
@@ -709,6 +712,34 @@ TEST(ForeignJournal, IsNeverAppliedAndTheMessageSaysWhatToDo) {
     }
 }
 
+// A journal damaged after it was written, beside the file its write left half-written: it
+// cannot put the file back, and opening the file as it is would show the half-written pages.
+TEST(DamagedJournal, BesideAHalfWrittenFileIsReportedAndBothAreLeftAlone) {
+    ScratchFolder folder;
+    const auto file = folder.file("data.mdb");
+    ASSERT_TRUE(createDatabase(file, baseSpec()).ok());
+    crashMidWrite(file);
+    std::vector<std::uint8_t> journal = fileBytes(journalOf(file));
+    journal[kJournalHeaderSize + 100] ^= 0x01;
+    writeFileBytes(journalOf(file), journal);
+    const DiskState found = DiskState::take(file);
+    for (const auto mode : {Database::Mode::readWrite, Database::Mode::readOnly}) {
+        auto database = Database::open(file, mode);
+        ASSERT_FALSE(database.ok());
+        EXPECT_EQ(database.status().code(), StatusCode::ioError);
+        const std::string& message = database.status().message();
+        for (const std::string& part :
+             {journalOf(file).string(), std::string("is damaged"), std::string("cut short"),
+              std::string("neither file was changed"), std::string("backup"), std::string("move")})
+            EXPECT_NE(message.find(part), std::string::npos) << part << " in: " << message;
+        EXPECT_EQ(fileBytes(file), found.file);
+        EXPECT_EQ(fileBytes(journalOf(file)), *found.journal);
+    }
+    // Doing what the message says opens the file as it is.
+    std::filesystem::rename(journalOf(file), folder.file("set-aside"));
+    EXPECT_TRUE(Database::open(file, Database::Mode::readOnly).ok());
+}
+
 TEST(LeftoverJournal, WithNothingToUndoNeverBlocksAnOpenNotEvenOnReadOnlyMedia) {
     struct Case {
         const char* name;
@@ -750,7 +781,12 @@ TEST(LeftoverJournal, WithNothingToUndoNeverBlocksAnOpenNotEvenOnReadOnlyMedia) 
             EXPECT_EQ(rows->rowCount(), tableRows("ejaz").size());
         }
         EXPECT_EQ(fileBytes(file), original);
-        // A writer clears it away and writes.
+        ASSERT_TRUE(std::filesystem::exists(journalOf(file))) << "read-only media keep it";
+        // A read-only open where the folder can be written clears it away.
+        ASSERT_TRUE(Database::open(file, Database::Mode::readOnly).ok());
+        EXPECT_FALSE(std::filesystem::exists(journalOf(file)));
+        EXPECT_EQ(fileBytes(file), original);
+        // A writer writes.
         Editor editor(file, u"ejaz");
         EXPECT_FALSE(std::filesystem::exists(journalOf(file)));
         const Status status = editor.update(kFirst, {{1, Value(persian(20, 3))}});
@@ -910,8 +946,11 @@ std::vector<Row> cycle() {
 // Every record of "ejaz" is one the writer wrote, whole: a known title with its own answer. A
 // memo the writer replaced after the snapshot was taken may be refused (its storage may be
 // in use by a newer value), never read as another record's or another version's text.
+// A writer that takes the lock again at once after each write can keep the reader out past its
+// busy timeout: that read is refused as busy, which shows nothing half-written either.
 void expectWholeRecords(Database& database, const std::string& when) {
     auto rows = database.openByName(u"ejaz");
+    if (!rows.ok() && rows.status().code() == StatusCode::busy) return;
     ASSERT_TRUE(rows.ok()) << when << ": " << rows.status().message();
     std::vector<Row> allowed = cycle();
     for (const Row& row : tableRows("ejaz")) allowed.push_back(row);
@@ -921,6 +960,7 @@ void expectWholeRecords(Database& database, const std::string& when) {
         bool replaced = false;
         for (std::size_t c = 0; c < 4; ++c) {
             auto value = rows->value(r, c);
+            if (!value.ok() && value.status().code() == StatusCode::busy) return;
             if (!value.ok() && value.status().code() == StatusCode::conflict) {
                 replaced = true;
                 break;
@@ -1114,6 +1154,48 @@ TEST(Processes, ReaderInAnotherProcessNeverSeesAHalfWrittenRecord) {
     ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "writer status " << status;
     EXPECT_GT(reads, 0);
     expectWholeRecords(**reader, "after the writer finished");
+}
+
+// Another process holds the file's lock (as another copy of the program in the middle of a
+// save would): each operation waits for the busy timeout, then fails with busy, changing
+// nothing; once the lock is gone the same call goes through.
+TEST(Processes, ALockHeldByAnotherProcessMakesOperationsBusyThenTheyGoThrough) {
+    ScratchFolder folder;
+    const auto file = folder.file("data.mdb");
+    ASSERT_TRUE(createDatabase(file, baseSpec()).ok());
+    auto opened = Database::open(file, Database::Mode::readWrite, std::chrono::milliseconds(50));
+    ASSERT_TRUE(opened.ok()) << opened.status().message();
+    Database& database = **opened;
+    auto rows = database.openByName(u"ejaz");
+    ASSERT_TRUE(rows.ok());
+    const std::size_t first = Editor::find(*rows, kFirst);
+
+    static_assert(kEngineLockOffset == kDatabaseLockOffset);
+    OtherProcessLock other(file);
+    ASSERT_TRUE(other.held()) << "the other process took the lock";
+    const auto before = fileBytes(file);
+
+    const Status update =
+        database.updateRow(u"ejaz", rows->location(first), rows->rowVersion(first),
+                           {{2, Value(std::u16string(u"پاسخ تازه"))}});
+    EXPECT_EQ(update.code(), StatusCode::busy) << update.message();
+    EXPECT_NE(update.message().find("is busy"), std::string::npos) << update.message();
+    EXPECT_NE(update.message().find(file.string()), std::string::npos) << update.message();
+    EXPECT_EQ(database.openByName(u"ejaz").status().code(), StatusCode::busy);
+    const auto second =
+        Database::open(file, Database::Mode::readOnly, std::chrono::milliseconds(0));
+    EXPECT_EQ(second.status().code(), StatusCode::busy) << "a second open does not hang either";
+    EXPECT_EQ(fileBytes(file), before);
+
+    ASSERT_TRUE(other.release());
+
+    const Status again = database.updateRow(u"ejaz", rows->location(first), rows->rowVersion(first),
+                                            {{2, Value(std::u16string(u"پاسخ تازه"))}});
+    EXPECT_TRUE(again.ok()) << again.message();
+    auto reread = database.openByName(u"ejaz");
+    ASSERT_TRUE(reread.ok());
+    EXPECT_EQ(*reread->value(Editor::find(*reread, kFirst), 2),
+              Value(std::u16string(u"پاسخ تازه")));
 }
 
 }  // namespace

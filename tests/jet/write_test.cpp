@@ -5,10 +5,14 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <cmath>
 #include <fstream>
 #include <functional>
+#include <limits>
 
 #include "compose/file_builder.h"
+#include "database_impl.h"
 #include "write_test_support.h"
 
 namespace {
@@ -613,6 +617,132 @@ TEST(WriteRefusal, ReadOnlyOpenRefusesEveryWrite) {
             << status.message();
     }
     EXPECT_EQ(readFileBytes(scene.file), bytes);
+}
+
+// A file whose size is not a whole number of pages (a copy stopped early, a damaged tail) opens
+// for reading, but nothing is written into it: a new page would go over what is left of the
+// last one. (Cutting this small file would lose its usage maps, so bytes are added instead.)
+TEST(WriteRefusal, AFileOfPartPagesIsReadOnlyAndSaysWhy) {
+    for (const std::uintmax_t extra : {1u, 100u, 4095u}) {
+        SCOPED_TRACE(std::to_string(extra) + " bytes past the last page");
+        Scene scene;
+        scene.built(collectionSpec(), "ejaz");
+        std::filesystem::resize_file(scene.file, std::filesystem::file_size(scene.file) + extra);
+        const auto bytes = readFileBytes(scene.file);
+        Editor editor = scene.editor();
+        EXPECT_TRUE(editor.database().isReadOnly());
+        EXPECT_NE(editor.database().readOnlyReason().find("not a whole number of 4096-byte pages"),
+                  std::string::npos)
+            << editor.database().readOnlyReason();
+        const auto inserted = editor.insert(record(u"x", Null{}, Null{}));
+        ASSERT_FALSE(inserted.ok());
+        EXPECT_EQ(inserted.status().code(), StatusCode::readOnly);
+        EXPECT_NE(inserted.status().message().find("cut short"), std::string::npos)
+            << inserted.status().message();
+        EXPECT_EQ(readFileBytes(scene.file), bytes);
+    }
+}
+
+// A table whose pages do not add up to its definition's row count (a data page lost to another
+// table, a damaged map) takes no write: the write would build on the damage.
+TEST(WriteRefusal, ATableThatDoesNotCheckOutTakesNoWrite) {
+    Scene scene;
+    scene.built(collectionSpec(), "ejaz");
+    std::uint32_t tdefPage = 0;
+    {
+        Editor editor = scene.editor();
+        tdefPage = editor.database().impl().catalogue().findUserTable(u"ejaz")->tdefPage();
+    }
+    auto bytes = readFileBytes(scene.file);
+    const std::size_t at = std::size_t{tdefPage} * 4096 + layout::kTdefRowCount;
+    bytes[at] = static_cast<std::uint8_t>(bytes[at] + 1);
+    std::ofstream(scene.file, std::ios::binary | std::ios::trunc)
+        .write(reinterpret_cast<const char*>(bytes.data()),
+               static_cast<std::streamsize>(bytes.size()));
+    Editor editor = scene.editor();
+    const auto inserted = editor.insert(record(u"x", Null{}, Null{}));
+    ASSERT_FALSE(inserted.ok());
+    EXPECT_EQ(inserted.status().code(), StatusCode::corrupt);
+    EXPECT_NE(inserted.status().message().find("table ejaz"), std::string::npos)
+        << inserted.status().message();
+    EXPECT_EQ(readFileBytes(scene.file), bytes);
+}
+
+// Values a column's type cannot hold are refused with a message that says what is wrong, and
+// nothing is written: numbers that are no numbers, dates outside Jet's years, decimals beyond
+// their column's precision, text longer than its column counted as the column counts it.
+TEST(WriteRefusal, ValuesBeyondWhatTheirColumnsHoldChangeNothing) {
+    Scene scene;
+    DatabaseSpec spec;
+    TableSpec table;
+    table.name = u"adad";
+    table.columns = {{u"matn", ColumnType::text, 4, true},
+                     {u"tak", ColumnType::single, 0, false},
+                     {u"jofte", ColumnType::doubleFloat, 0, false},
+                     {u"tarikh", ColumnType::dateTime, 0, false}};
+    table.rows = {{Value(std::u16string(u"a")), Value(1.5f), Value(2.5), Value(DateTime{1})}};
+    spec.tables = {table};
+    scene.built(spec, "adad");
+    Editor editor = scene.editor();
+    copyFixture("fixedNumericTestV2000.mdb", scene.file.parent_path() / "decimal.mdb");
+    Editor decimals(scene.file.parent_path() / "decimal.mdb", u"test");
+    const auto before = readFileBytes(scene.file);
+    const auto decimalsBefore = readFileBytes(scene.file.parent_path() / "decimal.mdb");
+    const auto decimalOf = [](std::array<std::uint32_t, 4> magnitude) {
+        Decimal decimal;
+        decimal.magnitude = magnitude;
+        return Value(decimal);
+    };
+    const auto nan = std::numeric_limits<double>::quiet_NaN();
+    const auto inf = std::numeric_limits<double>::infinity();
+    struct Case {
+        const char* name;
+        Editor* editor;
+        Row row;
+        std::vector<std::string> says;
+    };
+    const Row fine = {Value(std::u16string(u"b")), Null{}, Null{}, Null{}};
+    const auto with = [&](std::size_t column, Value value) {
+        Row row = fine;
+        row[column] = std::move(value);
+        return row;
+    };
+    const auto decimalRow = [](Value decimal) {
+        return Row{Value(std::u16string(u"d")), decimal, Null{}, Null{}, Null{}, Null{}, Null{}};
+    };
+    const std::vector<Case> cases = {
+        {"NaN in a single", &editor, with(1, Value(std::nanf(""))), {"NaN", "single"}},
+        {"infinity in a single", &editor, with(1, Value(static_cast<float>(inf))), {"infinity"}},
+        {"NaN in a double", &editor, with(2, Value(nan)), {"NaN", "double"}},
+        {"minus infinity in a double", &editor, with(2, Value(-inf)), {"minus infinity"}},
+        {"a day after 9999", &editor, with(3, Value(DateTime{2958466})), {"100 to 9999"}},
+        {"a day before 100", &editor, with(3, Value(DateTime{-657435})), {"100 to 9999"}},
+        {"an emoji over the length",
+         &editor,
+         with(0, Value(std::u16string(u"abc\U0001F600"))),
+         {"4 characters takes 5 UTF-16 code units", "the column's 4"}},
+        {"19 digits in precision 18",
+         &decimals,
+         // 10^18 = 0x0DE0B6B3A7640000
+         decimalRow(decimalOf({0xA7640000, 0x0DE0B6B3, 0, 0})),
+         {"19 digits", "precision of 18"}},
+        {"39 digits", &decimals, decimalRow(decimalOf({~0u, ~0u, ~0u, ~0u})), {"39 digits"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto added = c.editor->insert(c.row);
+        ASSERT_FALSE(added.ok());
+        EXPECT_EQ(added.status().code(), StatusCode::invalidArgument);
+        for (const std::string& part : c.says)
+            EXPECT_NE(added.status().message().find(part), std::string::npos)
+                << added.status().message();
+    }
+    EXPECT_EQ(readFileBytes(scene.file), before);
+    EXPECT_EQ(readFileBytes(scene.file.parent_path() / "decimal.mdb"), decimalsBefore);
+    // The edges themselves are kept: the first and the last day Jet stores, 18 digits.
+    expectOk(editor.insert(with(3, Value(DateTime{-657434.5}))).status());
+    expectOk(editor.insert(with(3, Value(DateTime{2958465.99}))).status());
+    expectOk(decimals.insert(decimalRow(decimalOf({0xA763FFFF, 0x0DE0B6B3, 0, 0}))).status());
 }
 
 TEST(WriteRefusal, ValuesTheColumnsCannotHoldChangeNothing) {

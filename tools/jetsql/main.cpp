@@ -1,6 +1,7 @@
 // jetsql FILE                 lists the tables, then the saved queries
 // jetsql FILE NAME            prints a table or saved query as CSV
 // jetsql FILE 'SELECT ...'    prints a statement's result as CSV
+// jetsql --system FILE NAME   prints a system table (MSysObjects, ...) as CSV
 // jetsql --help | --version
 //
 // CSV: UTF-8, LF line ends, a header row; a field is quoted when it contains a comma, quote, CR
@@ -23,6 +24,7 @@ constexpr const char* kUsage =
     "usage: jetsql FILE              list tables and saved queries\n"
     "       jetsql FILE NAME         print a table or saved query as CSV\n"
     "       jetsql FILE 'SELECT ...' print the result of a statement as CSV\n"
+    "       jetsql --system FILE NAME print a system table (MSysObjects, ...) as CSV\n"
     "       jetsql --help | --version\n";
 
 int fail(const std::string& message) {
@@ -111,6 +113,11 @@ int printCsv(const jet::ResultSet& rows) {
 
 int main(int argc, char** argv) {
     std::vector<std::string_view> arguments(argv + 1, argv + argc);
+    bool system = false;
+    if (!arguments.empty() && arguments[0] == "--system") {
+        system = true;
+        arguments.erase(arguments.begin());
+    }
     if (!arguments.empty() && arguments[0] == "--") {
         arguments.erase(arguments.begin());
     } else if (!arguments.empty() && arguments[0].starts_with('-')) {
@@ -126,7 +133,7 @@ int main(int argc, char** argv) {
                      static_cast<int>(arguments[0].size()), arguments[0].data(), kUsage);
         return 2;
     }
-    if (arguments.empty() || arguments.size() > 2) {
+    if (arguments.empty() || arguments.size() > 2 || (system && arguments.size() != 2)) {
         std::fputs(kUsage, stderr);
         return 2;
     }
@@ -144,7 +151,9 @@ int main(int argc, char** argv) {
     }
     const std::string_view argument = arguments[1];
     const std::u16string text = jet::fromUtf8(argument);
-    auto rows = isStatement(argument) ? (*database)->execute(text) : (*database)->openByName(text);
+    auto rows = system                  ? (*database)->openSystemTable(text)
+                : isStatement(argument) ? (*database)->execute(text)
+                                        : (*database)->openByName(text);
     if (!rows.ok()) return fail(rows.status().message());
     return printCsv(*rows);
 }

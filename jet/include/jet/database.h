@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <memory>
@@ -28,7 +29,8 @@ class Database {
 public:
     enum class Mode { readOnly, readWrite };
 
-    // Errors: notFound / ioError naming the file; notJet4 for Jet 3, ACE or MSISAM files;
+    // Errors: notFound / ioError naming the file; busy (see setBusyTimeout); notJet4 for Jet 3,
+    // ACE or MSISAM files;
     // unsupported for a password or encryption; corrupt for a damaged header or catalogue.
     //
     // Before anything is read, a rollback journal left beside the file ("<file>-journal", after
@@ -37,13 +39,17 @@ public:
     // descriptor; when the file cannot be opened for writing, the open fails with ioError saying
     // so (the half-written pages are never shown). A journal that was not written for this file
     // (the file was restored or copied in after the cut) is never applied: the open fails with
-    // ioError saying what was found and what to do, and neither file changes. A leftover journal
-    // with nothing to undo is cleared away, or on read-only media simply passed over.
+    // ioError saying what was found and what to do, and neither file changes; so is a damaged
+    // journal beside a file its write changed. A leftover journal with nothing to undo is
+    // cleared away, by read-only opens too, or on read-only media simply passed over.
     static Result<std::unique_ptr<Database>> open(const std::filesystem::path& path, Mode mode);
     // The same, with every call on the file and its journal going through `io` (tests pass one
     // that fails or stops at a chosen call).
     static Result<std::unique_ptr<Database>> open(const std::filesystem::path& path, Mode mode,
                                                   std::shared_ptr<FileIo> io);
+    // The same with a busy timeout of its own (see setBusyTimeout), the open's included.
+    static Result<std::unique_ptr<Database>> open(const std::filesystem::path& path, Mode mode,
+                                                  std::chrono::milliseconds busyTimeout);
     // The whole file given as bytes (tests and the fuzzer). `name` appears in messages.
     static Result<std::unique_ptr<Database>> openBytes(std::vector<std::uint8_t> bytes,
                                                        std::string name = "memory");
@@ -72,6 +78,10 @@ public:
     // corrupt / ioError from the scan; false when the query's own clauses run over the rows and
     // can fail there as well.
     Result<bool> checkByName(std::u16string_view name);
+    // Every row of a system table (MSysObjects, MSysQueries, ...), found by name ignoring case;
+    // the statements above read user tables only. Errors: notFound when no system table has
+    // that name; corrupt / ioError while reading rows.
+    Result<ResultSet> openSystemTable(std::u16string_view name);
 
     // ---- Changing records (files opened with Mode::readWrite) ----
     // `table` names a user table, ignoring case. Values and column indexes follow the columns
@@ -86,11 +96,16 @@ public:
     // for its duration. Result sets taken earlier stay valid: old memo values are never
     // overwritten.
     //
-    // Errors: readOnly (opened read-only, or the file has a second name through a hard link,
-    // under which a change cut short could not be found; names the file); notFound (no such
-    // table, no record at that location); conflict; invalidArgument (a value the column cannot
-    // hold, a record over 4060 bytes, a value for an AutoNumber column); unsupported (inserting
-    // into or deleting from a table with indexes, changing an indexed column); corrupt; ioError.
+    // Errors: readOnly (opened read-only, a file damaged as isReadOnly says, or the file has a
+    // second name through a hard link, under which a change cut short could not be found; names
+    // the file); busy (see setBusyTimeout); notFound (no such table, no record at that
+    // location); conflict; invalidArgument (a value the column cannot hold: text longer than
+    // the column, counted in UTF-16 code units as Jet counts it; NaN or an infinity in a single
+    // or double column; a date outside the years 100 to 9999; a decimal with more digits than
+    // its column's precision or Jet's 28; also a record over 4060 bytes, a value for an
+    // AutoNumber column); unsupported (inserting into or deleting from a table with indexes,
+    // changing an indexed column); corrupt (also for a table whose pages do not check out as a
+    // read checks them: nothing is written into it); ioError.
 
     // Adds a record: one value per column (Null allowed; AutoNumber columns take Null and are
     // numbered here). Memo and OLE values of up to 64 bytes stay in the row, longer ones go to
@@ -108,12 +123,27 @@ public:
     // record there; corrupt; ioError.
     Result<ResultSet> readRow(std::u16string_view table, RowLocation row);
 
+    // True for a file opened read-only, and for one the engine will not write as it is: a file
+    // whose size is not a whole number of pages is damaged (its end was cut short), and every
+    // write into it is refused with readOnly saying so, the file left as it is.
+    // Every read and write takes a lock on the file (see above). While another program holds
+    // it, an operation waits up to the busy timeout (3 seconds unless set here; 0 tries once),
+    // then fails with busy, nothing read or changed; the same call succeeds once the lock is
+    // gone. Opening waits the same way.
+    void setBusyTimeout(std::chrono::milliseconds timeout);
+
     bool isReadOnly() const;
+    // Why the file is read-only, in words for the user ("it is damaged: ..."); empty when it
+    // is writable or was simply opened read-only.
+    std::string readOnlyReason() const;
     const std::string& fileName() const;
     DatabaseImpl& impl() { return *m_impl; }
 
 private:
     explicit Database(std::unique_ptr<DatabaseImpl> impl);
+    static Result<std::unique_ptr<Database>> openFile(const std::filesystem::path& path, Mode mode,
+                                                      std::shared_ptr<FileIo> io,
+                                                      std::chrono::milliseconds busyTimeout);
     std::unique_ptr<DatabaseImpl> m_impl;
 };
 

@@ -21,6 +21,7 @@ enum class StatusCode {
     conflict,          // another program changed the row since it was read
     readOnly,          // a write on a file opened read-only
     invalidArgument,   // a request the engine refuses as given (bad names or values for a new file)
+    busy,              // another program held the file's lock for longer than the busy timeout
 };
 
 class [[nodiscard]] Status {

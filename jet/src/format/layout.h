@@ -242,6 +242,7 @@ inline constexpr std::size_t kGuidSize = 16;
 inline constexpr std::size_t kDecimalSize = 17;  // sign byte + 4 x uint32, most significant first
 inline constexpr std::size_t kDecimalMagnitude = 1;
 inline constexpr std::uint8_t kDecimalNegative = 0x80;
+inline constexpr std::size_t kDecimalMaxPrecision = 28;  // digits Jet keeps at most
 
 // The bytes a value of a fixed-size type takes in the fixed area; 0 for booleans (the value is
 // the null-mask bit) and for variable-length types.

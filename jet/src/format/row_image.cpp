@@ -74,6 +74,37 @@ bool encodeStoredText(const std::u16string& text, bool compress, std::vector<std
     return true;
 }
 
+// The first and last day Jet stores, as days since 1899-12-30: 100-01-01 and 9999-12-31.
+constexpr double kFirstDateDay = -657434;
+constexpr double kLastDateDay = 2958465;
+
+std::optional<std::string> notANumber(double number, std::uint8_t type) {
+    if (std::isnan(number))
+        return "NaN (not a number) cannot be stored in a " + columnTypeName(type) + " column";
+    if (std::isinf(number))
+        return std::string(number < 0 ? "minus " : "") + "infinity cannot be stored in a " +
+               columnTypeName(type) + " column";
+    return std::nullopt;
+}
+
+// A text column's length counts UTF-16 code units, two bytes each: a character beyond U+FFFF
+// (an emoji, a rare ideograph) takes two of them.
+std::string textTooLong(const std::u16string& text, std::size_t limit) {
+    std::size_t characters = 0;
+    for (std::size_t i = 0; i < text.size(); ++i, ++characters)
+        if (text[i] >= 0xD800 && text[i] <= 0xDBFF && i + 1 < text.size() &&
+            text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF)
+            ++i;
+    if (characters == text.size())
+        return "text of " + std::to_string(characters) +
+               " characters is longer than the column's " + std::to_string(limit);
+    return "text of " + std::to_string(characters) + " characters takes " +
+           std::to_string(text.size()) +
+           " UTF-16 code units (a character beyond U+FFFF, such as "
+           "an emoji, takes two), more than the column's " +
+           std::to_string(limit);
+}
+
 bool isVariable(const ColumnDefinition& column) {
     return !column.isFixed();
 }
@@ -140,22 +171,30 @@ std::optional<std::string> encodeColumnValue(const ColumnDefinition& column, con
         case layout::kTypeSingle: {
             const auto* single = std::get_if<float>(&value);
             if (single == nullptr) return wrongType();
+            if (auto problem = notANumber(*single, column.type)) return problem;
             appendLittleEndian(cell.bytes, *single);
             return std::nullopt;
         }
         case layout::kTypeDouble: {
-            if (const auto* real = std::get_if<double>(&value))
-                appendLittleEndian(cell.bytes, *real);
+            double real = 0;
+            if (const auto* given = std::get_if<double>(&value))
+                real = *given;
             else if (const auto* single = std::get_if<float>(&value))
-                appendLittleEndian(cell.bytes, static_cast<double>(*single));
+                real = static_cast<double>(*single);
             else
                 return wrongType();
+            if (auto problem = notANumber(real, column.type)) return problem;
+            appendLittleEndian(cell.bytes, real);
             return std::nullopt;
         }
         case layout::kTypeDateTime: {
             const auto* date = std::get_if<DateTime>(&value);
             if (date == nullptr) return wrongType();
             if (!std::isfinite(date->days)) return "the date is not a finite number of days";
+            // Jet keeps dates of the years 100 to 9999: days from 100-01-01 (-657434, its
+            // times of day taking the fraction below) up to the end of 9999-12-31.
+            if (date->days <= kFirstDateDay - 1 || date->days >= kLastDateDay + 1)
+                return "the date lies outside the years 100 to 9999, which is all Jet stores";
             appendLittleEndian(cell.bytes, date->days);
             return std::nullopt;
         }
@@ -170,9 +209,7 @@ std::optional<std::string> encodeColumnValue(const ColumnDefinition& column, con
             const auto* text = std::get_if<std::u16string>(&value);
             if (text == nullptr) return wrongType();
             if (column.type == layout::kTypeText && text->size() * 2 > column.length)
-                return "text of " + std::to_string(text->size()) +
-                       " characters is longer than the column's " +
-                       std::to_string(column.length / 2);
+                return textTooLong(*text, column.length / 2);
             bool compress = column.isCompressible();
             // A memo too long for one LVAL row is stored as a chain, which Access never
             // compresses.

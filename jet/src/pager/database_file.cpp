@@ -1,12 +1,17 @@
 #include "pager/database_file.h"
 
+#include "format/byte_reader.h"
+
 #include <algorithm>
 #include <chrono>
 
 #include <fcntl.h>
 
+#include <cstdio>
+
 #include <cerrno>
 #include <cstring>
+#include <thread>
 #include <vector>
 
 namespace jet {
@@ -93,10 +98,37 @@ Status DatabaseFile::refreshSize() {
 }
 
 Status DatabaseFile::lock(FileIo::Lock kind) {
-    const int error =
-        m_io->lock(m_descriptor, kind, kDatabaseLockOffset, kDatabaseLockLength, true);
-    if (error != 0) return ioError("cannot lock the database", error);
-    return {};
+    return lockWaiting(m_descriptor, kind);
+}
+
+// fcntl cannot wait for a lock with a time limit, so the lock is tried, and tried again after
+// pauses that grow from 1 ms to 10 ms, until the busy timeout has passed. (A process that
+// takes the lock again at once after each release can keep a waiter out that long; then the
+// waiter reports busy rather than wait on.)
+Status DatabaseFile::lockWaiting(int descriptor, FileIo::Lock kind) const {
+    const auto deadline = std::chrono::steady_clock::now() + m_busyTimeout;
+    std::chrono::milliseconds pause{1};
+    for (;;) {
+        const int error =
+            m_io->lock(descriptor, kind, kDatabaseLockOffset, kDatabaseLockLength, false);
+        if (error == 0) return {};
+        if (error != EAGAIN) return ioError("cannot lock the database", error);
+        const auto now = std::chrono::steady_clock::now();
+        if (now >= deadline) {
+            const auto seconds = std::chrono::duration<double>(m_busyTimeout).count();
+            char waited[32];
+            std::snprintf(waited, sizeof waited, "%.3g", seconds);
+            return {StatusCode::busy,
+                    quoteName(m_name) + " is busy: another program kept it locked" +
+                        (m_busyTimeout.count() > 0 ? std::string(" for ") + waited + " seconds"
+                                                   : std::string()) +
+                        " (in the middle of a change, or holding the file). Nothing was read "
+                        "or changed; try again in a moment"};
+        }
+        std::this_thread::sleep_for(
+            std::min<std::chrono::steady_clock::duration>(pause, deadline - now));
+        pause = std::min(pause * 2, std::chrono::milliseconds{10});
+    }
 }
 
 void DatabaseFile::unlock() {
@@ -126,9 +158,12 @@ Status DatabaseFile::lockShared() {
         unlock();
         return finding.status();
     }
-    const bool mustWrite = finding->kind == JournalFinding::Kind::undo;
-    // A writable file also clears away a leftover that holds nothing; a read-only one leaves it.
-    if (mustWrite || (m_writable && finding->kind != JournalFinding::Kind::none)) {
+    if (finding->kind == JournalFinding::Kind::nothingToUndo) {
+        // No writer of ours can be under way while we hold the shared lock (a writer keeps its
+        // journal only under the exclusive one), so a leftover with nothing in it to undo goes,
+        // from read-only opens too; where it cannot (read-only media) it does no harm.
+        if (m_io->remove(m_journalPath) == 0) m_io->syncFolder(folderOf(m_journalPath));
+    } else if (finding->kind == JournalFinding::Kind::undo) {
         unlock();
         if (m_writable) {
             JET_TRY(lock(FileIo::Lock::exclusive));
@@ -147,6 +182,14 @@ Status DatabaseFile::lockShared() {
     return {};
 }
 
+std::optional<std::string> DatabaseFile::damageRefusal() const {
+    const std::uint64_t size = m_byteSize.load();
+    if (size % layout::kPageSize == 0) return std::nullopt;
+    return "it is damaged: its size, " + std::to_string(size) +
+           " bytes, is not a whole number of " + std::to_string(layout::kPageSize) +
+           "-byte pages, so its last page is cut short";
+}
+
 Status DatabaseFile::lockExclusive() {
     if (!m_writable) return {StatusCode::readOnly, quoteName(m_name) + " is open read-only"};
     FileIo::FileStatus info;
@@ -161,6 +204,10 @@ Status DatabaseFile::lockExclusive() {
     JET_TRY(lock(FileIo::Lock::exclusive));
     Status status = recoverJournal(m_descriptor);
     if (status.ok()) status = refreshSize();
+    if (status.ok())
+        if (const auto damage = damageRefusal())
+            status = {StatusCode::readOnly, quoteName(m_name) + " is not changed here: " + *damage +
+                                                ". Restore it from a backup copy"};
     if (!status.ok()) unlock();
     return status;
 }
@@ -177,13 +224,8 @@ Status DatabaseFile::recoverWithSecondDescriptor() {
                     " is still there) and this program may not write to the file to undo it (" +
                     std::strerror(error) +
                     "); open it once with write access so that the change can be rolled back"};
-    Status status;
-    if (const int error = m_io->lock(descriptor, FileIo::Lock::exclusive, kDatabaseLockOffset,
-                                     kDatabaseLockLength, true);
-        error != 0)
-        status = ioError("cannot lock the database", error);
-    else
-        status = recoverJournal(descriptor);
+    Status status = lockWaiting(descriptor, FileIo::Lock::exclusive);
+    if (status.ok()) status = recoverJournal(descriptor);
     m_io->close(descriptor);  // closing releases its lock
     return status;
 }
@@ -243,8 +285,12 @@ Result<DatabaseFile::JournalFinding> DatabaseFile::examineJournal(int descriptor
     finding.kind = JournalFinding::Kind::nothingToUndo;
     finding.image = JournalImage::decode(bytes);
     // A torn or invalidated journal was cut short before the database was touched, or after
-    // every new page was on disk: there is nothing to undo either way.
-    if (!finding.image) return finding;
+    // every new page was on disk: there is nothing to undo either way. Unless the file shows
+    // otherwise: then the journal was damaged after it was written.
+    if (!finding.image) {
+        JET_TRY(checkUnreadableJournal(bytes, descriptor));
+        return finding;
+    }
 
     std::uint64_t fileSize = 0;
     if (const int sizeError = m_io->size(descriptor, fileSize); sizeError != 0)
@@ -274,6 +320,96 @@ Result<DatabaseFile::JournalFinding> DatabaseFile::examineJournal(int descriptor
     }
     if (changed) finding.kind = JournalFinding::Kind::undo;
     return finding;
+}
+
+// A journal is on disk, whole and flushed, before the first page of the database changes, and
+// it is invalidated only after the last one is on disk. So one that does not read as whole but
+// still carries its mark was mostly torn while it was written, the database untouched: nothing
+// to undo. Unless the file shows that the write it records went ahead: a size between the old
+// and the new one the journal records, or a page sector that holds what the journal says the
+// write put there and differs from the bytes the journal says were there before, where the
+// journal's own sectors were not lost (a sector lost from a torn journal reads as zeros, and the
+// untouched page differs from it there only). Then the journal was damaged after it was
+// written, and the file cannot be put back.
+namespace {
+
+// Whether the journal's byte at `offset` may have been lost in a cut: a disk loses whole
+// sectors of a file that was not flushed, and they read back as zeros.
+bool mayBeLost(std::span<const std::uint8_t> journal, std::uint64_t offset) {
+    const std::uint64_t begin = offset / kJournalSectorSize * kJournalSectorSize;
+    const std::uint64_t end = std::min<std::uint64_t>(begin + kJournalSectorSize, journal.size());
+    return std::all_of(journal.begin() + static_cast<std::ptrdiff_t>(begin),
+                       journal.begin() + static_cast<std::ptrdiff_t>(end),
+                       [](std::uint8_t b) { return b == 0; });
+}
+
+}  // namespace
+
+Status DatabaseFile::checkUnreadableJournal(std::span<const std::uint8_t> journal,
+                                            int descriptor) const {
+    const auto magic = journalMagic();
+    if (journal.size() < kJournalHeaderSize ||
+        !std::equal(magic.begin(), magic.end(), journal.begin()))
+        return {};
+    const ByteReader in(journal);
+    std::uint32_t pageCount = 0;
+    std::int64_t originalSize = 0;
+    std::int64_t newSize = 0;
+    in.u32At(12, pageCount);
+    in.i64At(16, originalSize);
+    in.i64At(24, newSize);
+    std::uint64_t fileSize = 0;
+    if (const int error = m_io->size(descriptor, fileSize); error != 0)
+        return ioError("cannot read the size of the database", error);
+    std::string found;
+    if (originalSize >= 0 && newSize > originalSize &&
+        fileSize > static_cast<std::uint64_t>(originalSize) &&
+        fileSize <= static_cast<std::uint64_t>(newSize))
+        found = "the database is " + std::to_string(fileSize) + " bytes long, not the " +
+                std::to_string(originalSize) + " bytes it had before";
+    PageBuffer current{};
+    constexpr std::size_t kFingerprints = 4;
+    constexpr std::size_t kBefore = kFingerprints + 8 * kJournalSectorsPerPage;
+    for (std::uint64_t i = 0; i < pageCount && found.empty(); ++i) {
+        const std::uint64_t at = kJournalHeaderSize + i * kJournalRecordSize;
+        if (at + kJournalRecordSize > journal.size()) break;
+        std::uint32_t pageNumber = 0;
+        in.u32At(at, pageNumber);
+        const std::uint64_t offset = std::uint64_t{pageNumber} * layout::kPageSize;
+        if (offset + layout::kPageSize > fileSize) continue;
+        std::size_t done = 0;
+        if (const int error = m_io->read(descriptor, current.data(), current.size(), offset, done);
+            error != 0)
+            return ioError("cannot read page " + std::to_string(pageNumber) +
+                               " to check it against the rollback journal",
+                           error);
+        if (done != current.size()) continue;
+        const SectorFingerprints now = sectorFingerprints(current);
+        for (std::size_t sector = 0; sector < kJournalSectorsPerPage; ++sector) {
+            std::int64_t after = 0;
+            in.i64At(at + kFingerprints + 8 * sector, after);
+            const auto before =
+                journal.subspan(at + kBefore + sector * kJournalSectorSize, kJournalSectorSize);
+            if (now[sector] != static_cast<std::uint64_t>(after)) continue;
+            const std::uint8_t* bytes = current.data() + sector * kJournalSectorSize;
+            for (std::size_t k = 0; k < kJournalSectorSize && found.empty(); ++k)
+                if (bytes[k] != before[k] &&
+                    !mayBeLost(journal, at + kBefore + sector * kJournalSectorSize + k))
+                    found =
+                        "page " + std::to_string(pageNumber) + " holds what that write put there";
+            if (!found.empty()) break;
+        }
+    }
+    if (found.empty()) return {};
+    const std::string name = quoteName(m_journalPath.string());
+    return {StatusCode::ioError,
+            "the rollback journal " + name + " is damaged (it does not read whole), and " +
+                quoteName(m_name) + " was changed by the write it records, which was cut short (" +
+                found +
+                "), so the file cannot be put back as it was; neither file was changed. "
+                "Restore the database from a backup copy; or, to open it as it is (it may "
+                "be damaged), move " +
+                name + " elsewhere"};
 }
 
 Status DatabaseFile::applyJournal(int descriptor, const JournalImage& image) {

@@ -1,9 +1,11 @@
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 
 #include "jet/file_io.h"
@@ -63,9 +65,15 @@ public:
     }
     std::uint64_t byteSize() const override { return m_byteSize; }
     bool writable() const override { return m_writable; }
+    // Why nothing may be written into the file as it is now (as of the last size read), or
+    // nothing: a file whose size is not a whole number of pages was cut short (a copy that
+    // stopped early, a damaged disk), and a write would put its new pages over what is left of
+    // the last one.
+    std::optional<std::string> damageRefusal() const;
     Status readPage(std::uint32_t pageNumber, PageBuffer& out) const override;
 
-    // Takes the shared lock, waiting for a writer to finish. A journal left behind by a write
+    // Takes the shared lock, waiting for a writer to finish: up to the busy timeout, then
+    // failing with busy. A journal left behind by a write
     // that was cut short is rolled back first: with this descriptor when the file is open for
     // writing, else through a second, read-write descriptor. A leftover journal with nothing
     // to undo (torn, invalidated, or the file already as it was) never stands in the way, not
@@ -74,10 +82,15 @@ public:
     // says what was found and what to do); in both cases nothing is read or changed.
     Status lockShared() override;
     // Takes the exclusive lock (read-write files only), rolling back a hot journal first.
-    // Errors as lockShared; readOnly for a file opened read-only or one with more than one
-    // name (hard link), whose journal could not be found through its other names.
+    // Errors as lockShared; readOnly for a file opened read-only, one with more than one name
+    // (hard link), whose journal could not be found through its other names, and one that
+    // damageRefusal() refuses.
     Status lockExclusive();
     void unlock() override;
+    // How long a lock waits for another holder before the operation fails with busy (as
+    // SQLite's busy timeout); 0 tries once.
+    void setBusyTimeout(std::chrono::milliseconds timeout) { m_busyTimeout = timeout; }
+    static constexpr std::chrono::milliseconds kDefaultBusyTimeout{3000};
 
     // Writing, for a Transaction that holds the exclusive lock. Errors: ioError naming the file.
     Status writeBytes(std::uint64_t offset, const void* bytes, std::size_t size);
@@ -136,10 +149,15 @@ private:
     DatabaseFile(std::filesystem::path path, std::shared_ptr<FileIo> io, int descriptor,
                  bool writable, std::uint64_t byteSize);
     Status lock(FileIo::Lock kind);
+    // Takes `kind` on `descriptor`, waiting up to the busy timeout for other holders.
+    Status lockWaiting(int descriptor, FileIo::Lock kind) const;
     Status recoverWithSecondDescriptor();
     Status ioError(const std::string& what, int error) const;
 
     Status foreignJournal(const std::string& finding) const;
+    // For a journal that does not decode: an error when the file shows that it was changed
+    // by the write the journal recorded (the journal was damaged afterwards).
+    Status checkUnreadableJournal(std::span<const std::uint8_t> journal, int descriptor) const;
 
     std::filesystem::path m_path;
     std::filesystem::path m_journalPath;
@@ -149,6 +167,7 @@ private:
     bool m_writable;
     std::uint64_t m_byteSize;
     std::uint64_t m_ownWrites = 0;  // writes, truncations and restores made here
+    std::chrono::milliseconds m_busyTimeout = kDefaultBusyTimeout;
 };
 
 // Holds a lock on a DatabaseFile for one operation and releases it when it goes.

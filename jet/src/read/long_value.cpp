@@ -90,10 +90,12 @@ Status walkLongValue(const PageSource& source, const LongValueDescriptor& descri
         return deletedRow(descriptor.firstRow, where);
 
     if (descriptor.kind == LongValueDescriptor::Kind::singleRow) {
-        if (first->bytes.size() < descriptor.length)
+        // The row holds the value and nothing else: another size means its slot or the
+        // descriptor is damaged, and the bytes would be some other text (or free space).
+        if (first->bytes.size() != descriptor.length)
             return corrupt("long value claims " + std::to_string(descriptor.length) +
-                           " bytes but its row on page " +
-                           std::to_string(descriptor.firstRow >> 8) + " holds " +
+                           " bytes but its row " + std::to_string(descriptor.firstRow & 0xFF) +
+                           " on page " + std::to_string(descriptor.firstRow >> 8) + " holds " +
                            std::to_string(first->bytes.size()) + " (" + where + ")");
         if (data != nullptr)
             data->assign(first->bytes.begin(), first->bytes.begin() + descriptor.length);

@@ -28,6 +28,12 @@ bool canHold(const ByteReader& in, std::uint64_t count, std::size_t size) {
     return count <= in.remaining() / size;
 }
 
+// The storage types Jet files use: the ones the engine decodes, and 0x0D, 0x11 (Access keeps
+// its own objects in a column of 0x11), 0x12 and 0x13, whose values come back as bytes.
+bool knownColumnType(std::uint8_t type) {
+    return type >= layout::kTypeBoolean && type <= 0x13 && type != 0x0E;
+}
+
 }  // namespace
 
 Result<TableDefinition> TableDefinition::read(const PageSource& source, std::uint32_t tdefPage,
@@ -164,6 +170,24 @@ Result<TableDefinition> TableDefinition::parse(std::span<const std::uint8_t> def
         if (table.columns[i].number == table.columns[i - 1].number)
             return corrupt("two columns numbered " + std::to_string(table.columns[i].number) +
                            " (" + describe(table.name, tdefPage) + ")");
+    // A type Jet does not have, or two variable columns at one place of a row's offset
+    // table, is damage: reading on would show wrong values, or none, without a word.
+    std::vector<bool> variableTaken(table.maxColumns, false);
+    for (const ColumnDefinition& column : table.columns) {
+        if (!knownColumnType(column.type))
+            return corrupt("column " + toUtf8(column.name) + " has type " + hexOffset(column.type) +
+                           ", which is no Jet 4 type (" + describe(table.name, tdefPage) + ")");
+        if (column.isFixed()) continue;
+        if (column.variableIndex >= variableTaken.size() || variableTaken[column.variableIndex])
+            return corrupt(
+                "column " + toUtf8(column.name) + " claims place " +
+                std::to_string(column.variableIndex) + " among the variable columns, " +
+                (column.variableIndex >= variableTaken.size()
+                     ? "past the " + std::to_string(table.maxColumns) + " columns the table has had"
+                     : std::string("which another column has")) +
+                " (" + describe(table.name, tdefPage) + ")");
+        variableTaken[column.variableIndex] = true;
+    }
     for (const IndexDefinition& index : table.indexes)
         for (std::uint16_t number : index.columnNumbers)
             for (ColumnDefinition& column : table.columns)

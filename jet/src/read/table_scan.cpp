@@ -71,22 +71,63 @@ Result<MovedRowTarget> followMovedRow(const PageSource& source, const TableDefin
 
 namespace {
 
+// What a whole scan saw of a table's structure, to be checked against its definition at the
+// end: live rows found, the hidden slots (a moved row's bytes) and where moved rows lead.
+// Moved rows are rare, so the sets stay small.
+struct ScanTally {
+    std::uint64_t rows = 0;
+    std::vector<std::uint32_t> hidden;   // page << 8 | row
+    std::vector<std::uint32_t> reached;  // the same, for each moved row's target
+};
+
+std::uint32_t slotKey(std::uint32_t pageNumber, std::uint16_t rowIndex) {
+    return (pageNumber << 8) | rowIndex;
+}
+
 // Visits the live row in slot `rowIndex` of `page` (read into `buffer`): deleted slots and
 // hidden targets are skipped (`visited` false), a moved row is read at its target.
 Status visitSlot(const PageSource& source, const TableDefinition& table, const DataPage& page,
                  const PageBuffer& buffer, PageBuffer& targetBuffer, std::uint16_t rowIndex,
-                 const std::string& where, const RowVisitor& visit, bool& visited) {
+                 const std::string& where, const RowVisitor& visit, bool& visited,
+                 ScanTally* tally = nullptr) {
     visited = false;
     const RowSlot slot = page.slot(rowIndex);
-    if (slot.deleted || slot.hidden) return {};
+    if (slot.deleted) return {};
+    if (slot.hidden) {
+        if (tally != nullptr) tally->hidden.push_back(slotKey(page.pageNumber(), rowIndex));
+        return {};
+    }
     auto row = page.row(rowIndex, where);
     JET_TRY(row);
     const RowLocation location{page.pageNumber(), static_cast<std::uint8_t>(rowIndex)};
     visited = true;
+    if (tally != nullptr) ++tally->rows;
     if (!slot.moved) return visit(location, *row);
     auto target = followMovedRow(source, table, page, buffer, targetBuffer, rowIndex, *row, where);
     JET_TRY(target);
+    if (tally != nullptr)
+        tally->reached.push_back(slotKey(target->pointer.pageNumber, target->pointer.rowIndex));
     return visit(location, target->bytes);
+}
+
+// A whole scan must find the rows the definition counts, and every hidden slot must be the
+// target of a moved row: otherwise pages, their map or a slot were damaged, and rows would
+// silently go missing.
+Status checkTally(ScanTally& tally, const TableDefinition& table, const std::string& where) {
+    std::sort(tally.reached.begin(), tally.reached.end());
+    for (const std::uint32_t key : tally.hidden)
+        if (!std::binary_search(tally.reached.begin(), tally.reached.end(), key))
+            return corrupt("row " + std::to_string(key & 0xFF) + " of page " +
+                           std::to_string(key >> 8) +
+                           " is flagged as the bytes of a moved row, but no moved row leads to "
+                           "it: its slot is damaged (" +
+                           where + ")");
+    if (tally.rows != table.rowCount)
+        return corrupt("the definition of " + where + " (page " + std::to_string(table.tdefPage) +
+                       ") counts " + std::to_string(table.rowCount) + " rows, but its pages hold " +
+                       std::to_string(tally.rows) +
+                       ": its data pages or the map that lists them are damaged");
+    return {};
 }
 
 }  // namespace
@@ -142,6 +183,7 @@ Status scanPages(const PageSource& source, const TableDefinition& table,
     const std::string where = tableWhere(table);
     PageBuffer buffer{};
     PageBuffer targetBuffer{};
+    ScanTally tally;
     for (const std::uint32_t pageNumber : pages) {
         JET_TRY(source.readPage(pageNumber, buffer));
         auto ours = holdsTableRows(source, table, pageNumber, buffer, where);
@@ -152,10 +194,10 @@ Status scanPages(const PageSource& source, const TableDefinition& table,
         for (std::uint16_t rowIndex = 0; rowIndex < page->rowCount(); ++rowIndex) {
             bool visited = false;
             JET_TRY(visitSlot(source, table, *page, buffer, targetBuffer, rowIndex, where, visit,
-                              visited));
+                              visited, &tally));
         }
     }
-    return {};
+    return checkTally(tally, table, where);
 }
 
 Status scanRows(const PageSource& source, const TableDefinition& table, const RowVisitor& visit) {

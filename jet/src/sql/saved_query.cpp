@@ -239,6 +239,11 @@ Result<ResolvedSource> resolve(DatabaseView& database, std::u16string_view name)
     }
     if (const CatalogEntry* query = database.catalogue().findQuery(name))
         return resolveQuery(database, *query);
+    if (const CatalogEntry* system = database.catalogue().findSystemTable(name))
+        return Status(StatusCode::notFound,
+                      inQuotes(system->name) +
+                          " is a system table (the database's own bookkeeping); statements and "
+                          "names read user tables and saved queries only");
     return Status(StatusCode::notFound, "no table or query named " + inQuotes(name));
 }
 

@@ -50,6 +50,10 @@ Result<RowWriter> RowWriter::open(Transaction& transaction, std::uint32_t tdefPa
                                   std::u16string tableName) {
     auto table = TableDefinition::read(transaction, tdefPage, std::move(tableName));
     JET_TRY(table);
+    // Nothing goes into a table whose pages do not check out as a read checks them (its row
+    // count, its moved rows): a write would build on the damage.
+    JET_TRY(scanRows(transaction, *table,
+                     [](RowLocation, std::span<const std::uint8_t>) { return Status(); }));
     RowWriter writer(transaction, std::move(*table));
     const TableDefinition& t = writer.m_table;
     std::size_t columnCount = t.maxColumns;
@@ -134,6 +138,19 @@ Status RowWriter::checkVersion(const StoredRow& stored, RowLocation row,
                 where() + ")"};
 }
 
+namespace {
+
+// How many decimal digits the decimal's 96- or 128-bit magnitude has (0 for zero).
+std::size_t decimalDigits(const Decimal& decimal) {
+    unsigned __int128 magnitude = 0;
+    for (std::size_t word = 4; word-- > 0;) magnitude = (magnitude << 32) | decimal.magnitude[word];
+    std::size_t digits = 0;
+    for (; magnitude != 0; magnitude /= 10) ++digits;
+    return digits;
+}
+
+}  // namespace
+
 Status RowWriter::encodeChange(std::size_t columnIndex, const Value& value,
                                build::EncodedCell& cell) const {
     const ColumnDefinition& column = m_table.columns[columnIndex];
@@ -149,6 +166,17 @@ Status RowWriter::encodeChange(std::size_t columnIndex, const Value& value,
         if (decimal->scale != column.scale)
             return fail("a decimal of scale " + std::to_string(decimal->scale) +
                         " for a column of scale " + std::to_string(column.scale));
+        // The precision counts every digit, those after the point included; Jet keeps 28 at
+        // most, whatever a column says.
+        const std::size_t digits = decimalDigits(*decimal);
+        const std::size_t precision =
+            std::min<std::size_t>(column.precision, layout::kDecimalMaxPrecision);
+        if (digits > precision)
+            return fail(
+                "a decimal of " + std::to_string(digits) + " digits does not fit " +
+                (column.precision > layout::kDecimalMaxPrecision
+                     ? "Jet's limit of " + std::to_string(precision) + " digits"
+                     : "the column's precision of " + std::to_string(precision) + " digits"));
         cell.present = true;
         cell.bytes.push_back(decimal->negative ? 0x80 : 0x00);
         for (std::size_t word = 4; word-- > 0;)
