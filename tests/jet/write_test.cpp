@@ -673,8 +673,8 @@ TEST(WriteRefusal, ATableThatDoesNotCheckOutTakesNoWrite) {
 // their column's precision, text longer than its column counted as the column counts it.
 TEST(WriteRefusal, ValuesBeyondWhatTheirColumnsHoldChangeNothing) {
     Scene scene;
-    DatabaseSpec spec;
-    TableSpec table;
+    DatabaseDescription spec;
+    TableDescription table;
     table.name = u"adad";
     table.columns = {{u"matn", ColumnType::text, 4, true},
                      {u"tak", ColumnType::single, 0, false},

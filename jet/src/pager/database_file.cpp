@@ -183,7 +183,7 @@ Status DatabaseFile::lockShared() {
 }
 
 std::optional<std::string> DatabaseFile::damageRefusal() const {
-    const std::uint64_t size = m_byteSize.load();
+    const std::uint64_t size = m_byteSize;
     if (size % layout::kPageSize == 0) return std::nullopt;
     return "it is damaged: its size, " + std::to_string(size) +
            " bytes, is not a whole number of " + std::to_string(layout::kPageSize) +
