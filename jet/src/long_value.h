@@ -49,6 +49,10 @@ Result<std::vector<std::uint8_t>> readLongValue(const PageSource& source,
                                                 const std::string& where,
                                                 LongValueReader reader = LongValueReader::current);
 
+// The same into `out`, whose storage is reused (a scan reads many values through one buffer).
+Status readLongValueInto(const PageSource& source, std::span<const std::uint8_t> field,
+                         const std::string& where, std::vector<std::uint8_t>& out);
+
 // The raw pointers of every LVAL row of the live value `field` describes, first row first
 // (none for an inline value). The same checks as readLongValue for a current reader.
 Result<std::vector<std::uint32_t>> longValueRows(const PageSource& source,

@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <functional>
 #include <set>
+#include <thread>
 
 #include "sql/like.h"
 #include "write_test_support.h"
@@ -51,9 +53,10 @@ TEST(RowCache, TitleFilterFindsWhatTheMatcherFinds) {
         Value(std::u16string(u"كتاب")),
     };
     const std::u16string_view patterns[] = {
-        u"%پیامبر%", u"%يامب%",  u"%al-hik%", u"%123%",  u"%bc%",    u"%b%",       u"%d",
-        u"%",        u"%%",      u"",         u"%_%",    u"%[ab]%",  u"%\U0001F600%", u"%x_y%",
-        u"%ک%",      u"کتاب",    u"%و%وح%",   u"%[!a]%", u"ab",      u"%\u064E%", u"%zz%", u"%qz%"};
+        u"%پیامبر%",     u"%يامب%",   u"%al-hik%", u"%123%", u"%bc%",   u"%b%",
+        u"%d",           u"%",        u"%%",       u"",      u"%_%",    u"%[ab]%",
+        u"%\U0001F600%", u"%x_y%",    u"%ک%",      u"کتاب",  u"%و%وح%", u"%[!a]%",
+        u"ab",           u"%\u064E%", u"%zz%",     u"%qz%"};
 
     ScratchFolder folder;
     const auto file = folder.file("titles.mdb");
@@ -96,13 +99,17 @@ public:
 
     std::set<std::uint64_t> pagesRead;
 
-    int open(const std::filesystem::path& p, int f, int m, int& d) override { return m_real->open(p, f, m, d); }
+    int open(const std::filesystem::path& p, int f, int m, int& d) override {
+        return m_real->open(p, f, m, d);
+    }
     int close(int d) override { return m_real->close(d); }
     int read(int d, void* b, std::size_t s, std::uint64_t o, std::size_t& done) override {
         pagesRead.insert(o / 4096);
         return m_real->read(d, b, s, o, done);
     }
-    int write(int d, const void* b, std::size_t s, std::uint64_t o) override { return m_real->write(d, b, s, o); }
+    int write(int d, const void* b, std::size_t s, std::uint64_t o) override {
+        return m_real->write(d, b, s, o);
+    }
     int sync(int d) override { return m_real->sync(d); }
     int truncate(int d, std::uint64_t s) override { return m_real->truncate(d, s); }
     int size(int d, std::uint64_t& s) override { return m_real->size(d, s); }
@@ -129,7 +136,9 @@ public:
     int remove(const std::filesystem::path& p) override { return m_real->remove(p); }
     int exists(const std::filesystem::path& p) override { return m_real->exists(p); }
     int syncFolder(const std::filesystem::path& f) override { return m_real->syncFolder(f); }
-    int lock(int d, Lock k, std::uint64_t o, std::uint64_t l, bool w) override { return m_real->lock(d, k, o, l, w); }
+    int lock(int d, Lock k, std::uint64_t o, std::uint64_t l, bool w) override {
+        return m_real->lock(d, k, o, l, w);
+    }
 
 private:
     static constexpr std::int64_t kSecond = 1000000000LL;
@@ -157,9 +166,9 @@ TEST_P(RowCacheFollowsTheFile, AfterAChangeTheFilterShowsIt) {
     ScratchFolder folder;
     const auto file = folder.file("data.mdb");
     DatabaseSpec spec;
-    spec.tables.push_back(collectionTable(
-        u"ejaz", {record(u"نخست", Value(persian(10)), Value(persian(500))),
-                  record(u"دوم", Value(persian(40, 3)), Null{})}));
+    spec.tables.push_back(
+        collectionTable(u"ejaz", {record(u"نخست", Value(persian(10)), Value(persian(500))),
+                                  record(u"دوم", Value(persian(40, 3)), Null{})}));
     ASSERT_TRUE(createDatabase(file, spec).ok());
 
     auto io = std::make_shared<ClockedFileIo>(c.times, c.kernelClockTimes);
@@ -178,11 +187,13 @@ TEST_P(RowCacheFollowsTheFile, AfterAChangeTheFilterShowsIt) {
     io->pagesRead.clear();
     EXPECT_EQ(filter(u"%دو%"), std::vector<std::u16string>{u"دوم"});
     EXPECT_EQ(io->pagesRead.count(dataPage) == 0, c.keptWhileUnchanged)
-        << (c.keptWhileUnchanged ? "the rows were read again"
-                                 : "rows were kept though the file's times could not vouch for them");
+        << (c.keptWhileUnchanged
+                ? "the rows were read again"
+                : "rows were kept though the file's times could not vouch for them");
 
     // The first record gets a new title.
-    const std::vector<std::pair<std::size_t, Value>> change = {{0, Value(std::u16string(u"نخستین"))}};
+    const std::vector<std::pair<std::size_t, Value>> change = {
+        {0, Value(std::u16string(u"نخستین"))}};
     if (c.otherWriter) {
         Editor other(file, u"ejaz");
         ASSERT_TRUE(other.update(kFirst, change).ok());
@@ -190,7 +201,8 @@ TEST_P(RowCacheFollowsTheFile, AfterAChangeTheFilterShowsIt) {
         auto rows = database.openByName(u"ejaz");
         ASSERT_TRUE(rows.ok());
         const std::size_t i = Editor::find(*rows, kFirst);
-        ASSERT_TRUE(database.updateRow(u"ejaz", rows->location(i), rows->rowVersion(i), change).ok());
+        ASSERT_TRUE(
+            database.updateRow(u"ejaz", rows->location(i), rows->rowVersion(i), change).ok());
     }
     EXPECT_EQ(filter(u"%نخست%"), std::vector<std::u16string>{u"نخستین"});
     EXPECT_EQ(filter(u"%ين%"), std::vector<std::u16string>{u"نخستین"});
@@ -198,13 +210,107 @@ TEST_P(RowCacheFollowsTheFile, AfterAChangeTheFilterShowsIt) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, RowCacheFollowsTheFile,
-    testing::Values(
-        CacheCase{"another_writer_moves_the_times", ClockedFileIo::Times::hourEarlier, false, true, true},
-        CacheCase{"own_write_with_times_that_never_move", ClockedFileIo::Times::frozenOld, false, true, false},
-        CacheCase{"recent_times_are_not_trusted", ClockedFileIo::Times::frozenNow, false, false, true},
-        // A second is past any tick of the kernel's clock, not past FAT's two seconds.
-        CacheCase{"second_old_times_from_the_kernel_clock", ClockedFileIo::Times::frozenSecondAgo, true, true, false},
-        CacheCase{"second_old_times_elsewhere", ClockedFileIo::Times::frozenSecondAgo, false, false, true}),
+    testing::Values(CacheCase{"another_writer_moves_the_times", ClockedFileIo::Times::hourEarlier,
+                              false, true, true},
+                    CacheCase{"own_write_with_times_that_never_move",
+                              ClockedFileIo::Times::frozenOld, false, true, false},
+                    CacheCase{"recent_times_are_not_trusted", ClockedFileIo::Times::frozenNow,
+                              false, false, true},
+                    // A second is past any tick of the kernel's clock, not past FAT's two seconds.
+                    CacheCase{"second_old_times_from_the_kernel_clock",
+                              ClockedFileIo::Times::frozenSecondAgo, true, true, false},
+                    CacheCase{"second_old_times_elsewhere", ClockedFileIo::Times::frozenSecondAgo,
+                              false, false, true}),
     [](const testing::TestParamInfo<CacheCase>& info) { return std::string(info.param.name); });
+
+// Writes of this Database carry the kept rows and folded titles over to the file as the write
+// left it: each filter after one gives what the same filter on a fresh open of the file gives,
+// and reads none of the table's data pages again. A change by another program is still seen.
+TEST(RowCache, FilterAfterOwnWritesMatchesAFreshOpen) {
+    ScratchFolder folder;
+    const auto file = folder.file("data.mdb");
+    std::vector<Row> rows;
+    for (std::size_t i = 0; i < 40; ++i)
+        rows.push_back(record(persian(12, i), Value(persian(30, i + 1)), Value(persian(3000, i))));
+    rows.push_back(record(u"نخست", Value(persian(10)), Value(persian(500))));
+    DatabaseSpec spec;
+    spec.tables.push_back(collectionTable(u"ejaz", rows));
+    ASSERT_TRUE(createDatabase(file, spec).ok());
+
+    auto io = std::make_shared<ClockedFileIo>(ClockedFileIo::Times::hourEarlier, true);
+    auto opened = Database::open(file, Database::Mode::readWrite, io);
+    ASSERT_TRUE(opened.ok()) << opened.status().message();
+    Database& database = **opened;
+    const std::u16string patterns[] = {u"%ا%", u"%نخست%", u"%[ب-ت]_%", u"%ی"};
+    // Titles and places of every pattern's rows.
+    const auto filterAll = [&](Database& on) {
+        std::vector<std::pair<std::vector<std::u16string>, std::vector<std::uint32_t>>> out;
+        for (const std::u16string& pattern : patterns) {
+            auto result = on.execute(titleFilter(pattern));
+            EXPECT_TRUE(result.ok()) << result.status().message();
+            if (!result.ok()) return out;
+            std::vector<std::uint32_t> places;
+            for (std::size_t i = 0; i < result->rowCount(); ++i)
+                places.push_back(result->location(i).pageNumber * 256 +
+                                 result->location(i).rowIndex);
+            out.emplace_back(titlesOf(*result), places);
+        }
+        return out;
+    };
+    const auto fresh = [&] {
+        auto other = Database::open(file, Database::Mode::readOnly);
+        EXPECT_TRUE(other.ok());
+        return filterAll(**other);
+    };
+    filterAll(database);
+    auto snapshot = database.openByName(u"ejaz");
+    ASSERT_TRUE(snapshot.ok());
+    const std::uint32_t dataPage = snapshot->location(0).pageNumber;
+    const auto ownWrite = [&](const char* what, const std::function<Status()>& write) {
+        SCOPED_TRACE(what);
+        ASSERT_TRUE(write().ok());
+        io->pagesRead.clear();
+        const auto after = filterAll(database);
+        EXPECT_EQ(io->pagesRead.count(dataPage), 0u) << "the table was read again";
+        EXPECT_EQ(after, fresh());
+    };
+    const auto at = [&](const Value& title) {
+        auto current = database.openByName(u"ejaz");
+        EXPECT_TRUE(current.ok());
+        const std::size_t i = Editor::find(*current, title);
+        return std::make_pair(current->location(i), current->rowVersion(i));
+    };
+    using Changes = std::vector<std::pair<std::size_t, Value>>;
+    ownWrite("a new answer", [&] {
+        const auto [row, version] = at(kFirst);
+        return database.updateRow(u"ejaz", row, version, Changes{{2, Value(persian(9000, 7))}});
+    });
+    ownWrite("a new title", [&] {
+        const auto [row, version] = at(kFirst);
+        return database.updateRow(u"ejaz", row, version,
+                                  Changes{{0, Value(std::u16string(u"نخستین ی"))}});
+    });
+    ownWrite("a title that grows the row past its page", [&] {
+        const auto [row, version] = at(Value(std::u16string(u"نخستین ی")));
+        return database.updateRow(u"ejaz", row, version,
+                                  Changes{{0, Value(std::u16string(200, u'ا') + u"ی")}});
+    });
+    ownWrite("a new record", [&] {
+        return database
+            .insertRow(u"ejaz", record(u"تازه ی", Value(persian(20)), Value(persian(800))))
+            .status();
+    });
+    ownWrite("a record deleted", [&] {
+        const auto [row, version] = at(Value(persian(12, 3)));
+        return database.deleteRow(u"ejaz", row, version);
+    });
+
+    // Past the clock tick of the last write, so that the file's times move with the next one.
+    std::this_thread::sleep_for(std::chrono::milliseconds(150));
+    Editor other(file, u"ejaz");
+    ASSERT_TRUE(
+        other.update(Value(persian(12, 5)), Changes{{0, Value(std::u16string(u"دیگری"))}}).ok());
+    EXPECT_EQ(filterAll(database), fresh());
+}
 
 }  // namespace

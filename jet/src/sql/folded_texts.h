@@ -20,6 +20,14 @@ public:
     static Result<std::shared_ptr<const FoldedTexts>> build(const TableRows& rows,
                                                             std::size_t column);
 
+    // `from` after one record changed, was added or was removed: `rows` are the rows after the
+    // change and `index` the record's place, as rowsAfterChange gave them. Only that record's
+    // value is decoded; the others are copied. Errors: those of build.
+    static Result<std::shared_ptr<const FoldedTexts>> afterChange(const FoldedTexts& from,
+                                                                  const TableRows& rows,
+                                                                  RowChange::Kind kind,
+                                                                  std::size_t index);
+
     // The rows (indices into `rows`, the rows this was built from) whose value matches `matcher`,
     // in order; a null value never matches.
     Result<std::vector<std::uint32_t>> matching(const LikeMatcher& matcher,
@@ -33,7 +41,8 @@ private:
 
     std::size_t m_column = 0;
     std::u16string m_units;
-    std::vector<std::uint32_t> m_ends;  // row i is m_units[m_ends[i - 1] (0 for the first), m_ends[i])
+    std::vector<std::uint32_t>
+        m_ends;  // row i is m_units[m_ends[i - 1] (0 for the first), m_ends[i])
     std::vector<Form> m_forms;
     std::vector<std::uint32_t> m_unitCounts;  // how often each code unit occurs, sampled
     // Rows whose value holds a surrogate: they are matched on their own text.
