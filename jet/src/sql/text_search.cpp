@@ -51,19 +51,25 @@ struct TextUnits {
 TextSearch::TextSearch(std::u16string folded) : m_folded(std::move(folded)) {
     if (m_folded.empty()) return;
     const std::array<char16_t, 0x10000>& folds = unitFolds();
-    std::vector<bool> wanted(0x10000, false);
-    for (const char16_t c : m_folded) wanted[c] = true;
-    // Every code unit that folds to a character of the text, by that character.
-    std::vector<std::vector<char16_t>> forms(m_folded.size());
-    std::vector<std::vector<char16_t>> formsOf(0x10000);
+    // Every code unit that folds to a character of the text (up to one more than are compared
+    // at once), by that character's slot.
+    std::vector<std::int32_t> slotOf(0x10000, -1);
+    std::vector<std::vector<char16_t>> formsOf;
+    for (const char16_t c : m_folded) {
+        if (slotOf[c] >= 0) continue;
+        slotOf[c] = static_cast<std::int32_t>(formsOf.size());
+        formsOf.emplace_back();
+    }
     for (std::size_t unit = 0; unit < 0x10000; ++unit) {
         const char16_t to = folds[unit];
-        if (to != kFoldsToNothing && wanted[to] && formsOf[to].size() <= m_forms.size())
-            formsOf[to].push_back(static_cast<char16_t>(unit));
+        if (to == kFoldsToNothing || slotOf[to] < 0) continue;
+        std::vector<char16_t>& forms = formsOf[static_cast<std::size_t>(slotOf[to])];
+        if (forms.size() <= m_forms.size()) forms.push_back(static_cast<char16_t>(unit));
     }
     bool chosen = false;
     for (std::size_t k = 0; k < m_folded.size(); ++k) {
-        const std::vector<char16_t>& candidates = formsOf[m_folded[k]];
+        const std::vector<char16_t>& candidates =
+            formsOf[static_cast<std::size_t>(slotOf[m_folded[k]])];
         if (candidates.empty() || candidates.size() > m_forms.size()) continue;
         if (chosen && commonness(m_folded[k]) >= commonness(m_folded[m_anchor])) continue;
         chosen = true;
