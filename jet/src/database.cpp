@@ -37,8 +37,10 @@ Result<std::shared_ptr<const TableRows>> DatabaseImpl::currentRows(const TableDe
     // Bytes in memory never change; a file's token is taken before its rows are read, so a
     // change made while they are read shows in the next token.
     std::optional<FileChangeToken> token;
-    if (m_file == nullptr) token.emplace().settled = true;
-    else token = m_file->changeToken();
+    if (m_file == nullptr)
+        token.emplace().settled = true;
+    else
+        token = m_file->changeToken();
     if (token) {
         const auto kept = m_kept.find(table.tdefPage);
         if (kept != m_kept.end() && kept->second.token.sameState(*token) &&
@@ -47,8 +49,10 @@ Result<std::shared_ptr<const TableRows>> DatabaseImpl::currentRows(const TableDe
     }
     auto rows = readTableRows(*m_source, table);
     JET_TRY(rows);
-    if (token) m_kept[table.tdefPage] = KeptRows{*token, false, *rows, {}};
-    else m_kept.erase(table.tdefPage);
+    if (token)
+        m_kept[table.tdefPage] = KeptRows{*token, false, *rows, {}};
+    else
+        m_kept.erase(table.tdefPage);
     return rows;
 }
 

@@ -220,7 +220,8 @@ const WriteCase kBuiltCases[] = {
          EXPECT_EQ(answer.status().code(), StatusCode::conflict) << answer.status().message();
          s.check("answer replaced");
          // The next change reuses the freed pages: the old question's page has a new stamp.
-         expectOk(editor.update(kSecond, {{1, Value(persian(1000, 4))}, {2, Value(persian(1000, 6))}}));
+         expectOk(
+             editor.update(kSecond, {{1, Value(persian(1000, 4))}, {2, Value(persian(1000, 6))}}));
          s.row(kSecond)[1] = Value(persian(1000, 4));
          s.row(kSecond)[2] = Value(persian(1000, 6));
          question = before.value(i, 1);
@@ -566,8 +567,8 @@ TEST(ReadRow, GivesTheRecordAsWrittenWithTheVersionTheNextWriteExpects) {
     const RowLocation where = snapshot.location(i);
 
     const std::u16string longer(3000, u'پ');  // no longer fits the slot: the record moves
-    expectOk(editor.database().updateRow(u"ejaz", where, snapshot.rowVersion(i),
-                                         {{2, Value(longer)}}));
+    expectOk(
+        editor.database().updateRow(u"ejaz", where, snapshot.rowVersion(i), {{2, Value(longer)}}));
     auto row = editor.database().readRow(u"EJAZ", where);
     expectOk(row.status());
     ASSERT_EQ(row->rowCount(), 1u);

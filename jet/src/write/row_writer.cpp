@@ -5,9 +5,9 @@
 #include <optional>
 #include <random>
 
+#include "byte_reader.h"
 #include "compose/byte_writer.h"
 #include "compose/long_value_writer.h"
-#include "byte_reader.h"
 #include "data_page.h"
 #include "fingerprint.h"
 #include "layout.h"
@@ -41,8 +41,7 @@ std::uint32_t rawPointer(RowPointer pointer) {
 // True when `page` is a data page stamped `owner` that can take one more row of `size` bytes:
 // fewer than 255 rows, a free-space counter that allows it, and room between the slot table
 // and the lowest row (the counter is not trusted alone).
-bool pageTakes(const PageBuffer& page, const std::array<std::uint8_t, 4>& owner,
-               std::size_t size) {
+bool pageTakes(const PageBuffer& page, const std::array<std::uint8_t, 4>& owner, std::size_t size) {
     if (page[0] != layout::kPageData) return false;
     if (!std::equal(owner.begin(), owner.end(), page.begin() + layout::kDataOwner)) return false;
     const ByteReader in(page);
@@ -591,7 +590,8 @@ Status RowWriter::update(RowLocation row, std::uint64_t expectedVersion,
     for (const auto& [index, value] : changes) JET_TRY(encodeChange(index, value, cells[index]));
     auto size = storeLongValues(cells);
     JET_TRY(size);
-    for (const auto& [index, field] : replaced) JET_TRY(freeLongValue(m_table.columns[index], field));
+    for (const auto& [index, field] : replaced)
+        JET_TRY(freeLongValue(m_table.columns[index], field));
 
     std::vector<std::uint8_t> image;
     const std::size_t slotLength = stored->bytes.size();
