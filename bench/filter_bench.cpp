@@ -7,6 +7,10 @@
 #include <mdbsql.h>
 #include <sqlite3.h>
 
+#include <chrono>
+#include <filesystem>
+#include <thread>
+
 #include "bench_data.h"
 #include "jet/database.h"
 #include "jet/value.h"
@@ -61,6 +65,44 @@ void BM_TitleFilterAfterChange_Kelvora(benchmark::State& state) {
         rows = result->rowCount();
         benchmark::DoNotOptimize(rows);
     }
+    reportRows(state, rows);
+}
+
+// The first filter after the program saved an answer: the save goes through the same Database,
+// which carries the rows and folded titles it keeps over the write. A copy of the collection is
+// written to. The reader's next keystroke comes later than the clock tick in which the file's
+// times were stamped (see "Kept rows" in docs/architecture.md); the wait is not timed.
+void BM_TitleFilterAfterOwnSave_Kelvora(benchmark::State& state) {
+    const auto& file = bench::benchFile(static_cast<std::uint32_t>(state.range(0)));
+    const auto copy =
+        file.mdb.parent_path() / ("own-save-" + std::to_string(state.range(0)) + ".mdb");
+    std::filesystem::copy_file(file.mdb, copy, std::filesystem::copy_options::overwrite_existing);
+    auto database = jet::Database::open(copy, jet::Database::Mode::readWrite);
+    if (!database.ok()) return state.SkipWithError(database.status().message().c_str());
+    const std::u16string statement = filterStatement(TitleShare::perMille);
+    auto first = (*database)->execute(statement);
+    if (!first.ok() || first->rowCount() == 0) return state.SkipWithError("no title to start from");
+    const jet::RowLocation saved = first->location(0);
+    std::size_t rows = 0;
+    int round = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto current = (*database)->readRow(u"kolliyat", saved);
+        if (!current.ok()) return state.SkipWithError(current.status().message().c_str());
+        const std::u16string answer =
+            u"پاسخ ویراسته " + std::u16string(static_cast<std::size_t>(1000 + ++round % 7), u'ی');
+        const jet::Status save = (*database)->updateRow(u"kolliyat", saved, current->rowVersion(0),
+                                                        {{2, jet::Value(answer)}});
+        if (!save.ok()) return state.SkipWithError(save.message().c_str());
+        std::this_thread::sleep_for(std::chrono::milliseconds(150));
+        state.ResumeTiming();
+        auto result = (*database)->execute(statement);
+        if (!result.ok()) return state.SkipWithError(result.status().message().c_str());
+        rows = result->rowCount();
+        benchmark::DoNotOptimize(rows);
+    }
+    database->reset();
+    std::filesystem::remove(copy);
     reportRows(state, rows);
 }
 
@@ -141,6 +183,12 @@ void filterArguments(benchmark::internal::Benchmark* bench) {
 
 BENCHMARK(BM_TitleFilter_Kelvora)->Apply(filterArguments);
 BENCHMARK(BM_TitleFilterAfterChange_Kelvora)->Apply(filterArguments);
+BENCHMARK(BM_TitleFilterAfterOwnSave_Kelvora)
+    ->Arg(1000)
+    ->Arg(10000)
+    ->Arg(100000)
+    ->Iterations(20)
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TitleFilter_SQLite)->Apply(filterArguments);
 BENCHMARK(BM_TitleFilter_Mdbtools)->Apply(filterArguments);
 BENCHMARK(BM_OpenCollection_Kelvora)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);

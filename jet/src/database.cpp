@@ -43,14 +43,14 @@ Result<std::shared_ptr<const TableRows>> DatabaseImpl::currentRows(const TableDe
         token = m_file->changeToken();
     if (token) {
         const auto kept = m_kept.find(table.tdefPage);
-        if (kept != m_kept.end() && kept->second.token.settled &&
-            kept->second.token.sameState(*token))
+        if (kept != m_kept.end() && kept->second.token.sameState(*token) &&
+            (kept->second.token.settled || (kept->second.carried && token->settled)))
             return kept->second.rows;
     }
     auto rows = readTableRows(*m_source, table);
     JET_TRY(rows);
     if (token)
-        m_kept[table.tdefPage] = KeptRows{*token, *rows, {}};
+        m_kept[table.tdefPage] = KeptRows{*token, false, *rows, {}};
     else
         m_kept.erase(table.tdefPage);
     return rows;
@@ -68,6 +68,46 @@ Result<std::shared_ptr<const sql::FoldedTexts>> DatabaseImpl::foldedTexts(
     JET_TRY(folded);
     if (keep) kept->second.folded[column] = *folded;
     return folded;
+}
+
+void DatabaseImpl::carryKeptRows(const std::optional<FileChangeToken>& before,
+                                 std::uint32_t tdefPage, const RowChange& change) {
+    const std::optional<FileChangeToken> after = m_file ? m_file->changeToken() : std::nullopt;
+    for (auto kept = m_kept.begin(); kept != m_kept.end();) {
+        KeptRows& entry = kept->second;
+        // Current when the write began: the token vouched for the rows then, as it does for a
+        // statement.
+        const bool current = before && after && entry.token.sameState(*before) &&
+                             (entry.token.settled || (entry.carried && before->settled));
+        bool carried = current;
+        if (carried && kept->first == tdefPage) carried = carryWritten(entry, change);
+        if (!carried) {
+            kept = m_kept.erase(kept);
+            continue;
+        }
+        entry.token = *after;
+        entry.carried = true;
+        ++kept;
+    }
+}
+
+bool DatabaseImpl::carryWritten(KeptRows& entry, const RowChange& change) {
+    // The definition as the write left it (row count, next autonumber).
+    auto table =
+        TableDefinition::read(*m_source, entry.rows->table.tdefPage, entry.rows->table.name);
+    if (!table.ok()) return false;
+    std::size_t index = 0;
+    auto rows = rowsAfterChange(*m_source, *entry.rows, *table, change, index);
+    if (!rows.ok()) return false;
+    std::map<std::size_t, std::shared_ptr<const sql::FoldedTexts>> folded;
+    for (const auto& [column, texts] : entry.folded) {
+        auto edited = sql::FoldedTexts::afterChange(*texts, **rows, change.kind, index);
+        if (!edited.ok()) return false;
+        folded[column] = std::move(*edited);
+    }
+    entry.rows = std::move(*rows);
+    entry.folded = std::move(folded);
+    return true;
 }
 
 Database::Database(std::unique_ptr<DatabaseImpl> impl) : m_impl(std::move(impl)) {}

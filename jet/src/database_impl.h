@@ -53,6 +53,15 @@ public:
     Result<std::shared_ptr<const sql::FoldedTexts>> foldedTexts(
         const std::shared_ptr<const TableRows>& rows, std::size_t column) override;
 
+    // After a write of this Database changed the rows of the table at `tdefPage` by `change`:
+    // the rows kept from before it that were current when the write began (`before`, the
+    // token taken under the exclusive lock before anything was written) are carried over to
+    // the file's state after it, the written table's with the one record read again and its
+    // folded values updated, so that the next statement needs no scan. Whatever cannot be
+    // carried is dropped and read again when asked for. Called under the exclusive lock.
+    void carryKeptRows(const std::optional<FileChangeToken>& before, std::uint32_t tdefPage,
+                       const RowChange& change);
+
 private:
     DatabaseImpl(std::shared_ptr<PageSource> source, DatabaseHeader header, Catalogue catalogue)
         : m_source(std::move(source)),
@@ -67,10 +76,17 @@ private:
     // What was read of each table (by definition page), kept while the file stays as it was.
     struct KeptRows {
         FileChangeToken token;
+        // Carried over a write of ours: `token` was taken right after it, so it vouches for the
+        // rows only once the file's times are older than a clock tick.
+        bool carried = false;
         std::shared_ptr<const TableRows> rows;
         std::map<std::size_t, std::shared_ptr<const sql::FoldedTexts>> folded;  // by column
     };
     std::map<std::uint32_t, KeptRows> m_kept;
+
+    // Brings the written table's kept rows and folded values past `change`; false when they
+    // cannot be (the caller drops them).
+    bool carryWritten(KeptRows& entry, const RowChange& change);
 };
 
 }  // namespace jet

@@ -11,9 +11,17 @@ namespace jet {
 
 namespace {
 
+RowLocation changedAt(const Result<RowLocation>& added, RowLocation) {
+    return *added;
+}
+RowLocation changedAt(const Status&, RowLocation row) {
+    return row;
+}
+
+// `row`: the record a change or removal names (an insertion names its own when it is done).
 template <typename Operation>
-auto runWrite(DatabaseImpl& impl, std::u16string_view table, Operation operation)
-    -> decltype(operation(std::declval<RowWriter&>())) {
+auto runWrite(DatabaseImpl& impl, std::u16string_view table, RowChange::Kind kind, RowLocation row,
+              Operation operation) -> decltype(operation(std::declval<RowWriter&>())) {
     DatabaseFile* file = impl.file();
     if (file == nullptr || !file->writable())
         return Status(StatusCode::readOnly,
@@ -24,12 +32,14 @@ auto runWrite(DatabaseImpl& impl, std::u16string_view table, Operation operation
                                                 "\" in \"" + impl.fileName() + "\"");
     JET_TRY(file->lockExclusive());
     FileLockGuard guard(file);
+    const std::optional<FileChangeToken> before = file->changeToken();
     Transaction transaction(*file);
     auto writer = RowWriter::open(transaction, entry->tdefPage(), entry->name);
     JET_TRY(writer);
     auto result = operation(*writer);
     JET_TRY(result);
     JET_TRY(transaction.commit());
+    impl.carryKeptRows(before, entry->tdefPage(), RowChange{kind, changedAt(result, row)});
     return result;
 }
 
@@ -48,20 +58,21 @@ std::string Database::readOnlyReason() const {
 
 Result<RowLocation> Database::insertRow(std::u16string_view table,
                                         const std::vector<Value>& values) {
-    return runWrite(*m_impl, table, [&](RowWriter& writer) { return writer.insert(values); });
+    return runWrite(*m_impl, table, RowChange::Kind::added, {},
+                    [&](RowWriter& writer) { return writer.insert(values); });
 }
 
 Status Database::updateRow(std::u16string_view table, RowLocation row,
                            std::uint64_t expectedVersion,
                            const std::vector<std::pair<std::size_t, Value>>& changes) {
-    return runWrite(*m_impl, table, [&](RowWriter& writer) {
+    return runWrite(*m_impl, table, RowChange::Kind::changed, row, [&](RowWriter& writer) {
         return writer.update(row, expectedVersion, changes);
     });
 }
 
 Status Database::deleteRow(std::u16string_view table, RowLocation row,
                            std::uint64_t expectedVersion) {
-    return runWrite(*m_impl, table,
+    return runWrite(*m_impl, table, RowChange::Kind::removed, row,
                     [&](RowWriter& writer) { return writer.remove(row, expectedVersion); });
 }
 

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <random>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -221,12 +222,16 @@ public:
     static constexpr std::u16string_view kPatternAlphabet = u"[]!-%aZیک";
     static constexpr std::u16string_view kTextAlphabet = u"[]!-%Azيك";
 
-    // `pattern` uses characters of kPatternAlphabet only.
+    // `pattern` uses characters of kPatternAlphabet and '_' only.
     explicit ReferenceMatcher(std::u16string_view pattern) {
         for (std::size_t i = 0; i < pattern.size(); ++i) {
             const char16_t c = pattern[i];
             if (c == u'%') {
                 m_elements.push_back({true, 0});
+                continue;
+            }
+            if (c == u'_') {
+                m_elements.push_back({false, acceptedBy([](char16_t) { return true; })});
                 continue;
             }
             const std::size_t close = c == u'[' ? pattern.find(u']', i + 1) : pattern.npos;
@@ -255,24 +260,22 @@ public:
         }
     }
 
-    // `text` holds indices into kTextAlphabet, at most 31 of them.
+    // `text` holds indices into kTextAlphabet.
     bool matches(const std::vector<std::size_t>& text) const {
-        // Bit j: the elements so far match the first j characters.
-        std::uint32_t reached = 1;
+        // reached[j]: the elements so far match the first j characters.
+        std::vector<bool> reached(text.size() + 1, false);
+        reached[0] = true;
         for (const Element& element : m_elements) {
-            std::uint32_t next = 0;
-            if (element.run) {
-                for (std::size_t j = 0; j <= text.size(); ++j)
-                    if (((reached >> j) & 1u) || (j > 0 && ((next >> (j - 1)) & 1u)))
-                        next |= 1u << j;
-            } else {
-                for (std::size_t j = 1; j <= text.size(); ++j)
-                    if (((reached >> (j - 1)) & 1u) && ((element.accepts >> text[j - 1]) & 1u))
-                        next |= 1u << j;
+            std::vector<bool> next(text.size() + 1, false);
+            for (std::size_t j = 0; j <= text.size(); ++j) {
+                if (element.run)
+                    next[j] = reached[j] || (j > 0 && next[j - 1]);
+                else
+                    next[j] = j > 0 && reached[j - 1] && ((element.accepts >> text[j - 1]) & 1u);
             }
-            reached = next;
+            reached = std::move(next);
         }
-        return ((reached >> text.size()) & 1u) != 0;
+        return reached[text.size()];
     }
 
 private:
@@ -357,6 +360,54 @@ TEST(Like, BracketGrammarAgreesWithReferenceMatcher) {
         }
     }
     EXPECT_EQ(mismatches, 0u) << "of " << pairs << " pattern/text pairs";
+}
+
+// Longer patterns and texts drawn at random, weighted towards runs of one letter (where a search
+// that restarts wrongly after a partial match goes astray) and with tatweels strewn through the
+// text: the leftmost-match search of each segment against the reference matcher.
+TEST(Like, RandomPatternsAgreeWithReferenceMatcher) {
+    using Ref = ReferenceMatcher;
+    constexpr std::u16string_view kPatternPieces = u"aaaaaZZیک__%%[]!-";
+    constexpr std::size_t kTextA = 5;  // 'A' in Ref::kTextAlphabet
+    std::mt19937 random(7);
+    const auto below = [&random](std::size_t n) {
+        return std::uniform_int_distribution<std::size_t>(0, n - 1)(random);
+    };
+    std::size_t mismatches = 0;
+    for (int round = 0; round < 20000; ++round) {
+        std::u16string pattern;
+        for (std::size_t i = 1 + below(16); i > 0; --i)
+            pattern += kPatternPieces[below(kPatternPieces.size())];
+        std::vector<std::size_t> text;
+        for (std::size_t i = below(48); i > 0; --i)
+            text.push_back(below(3) != 0 ? kTextA : below(Ref::kTextAlphabet.size()));
+        std::u16string spelt;
+        for (std::size_t c : text) {
+            if (below(8) == 0) spelt += u'\u0640';
+            spelt += Ref::kTextAlphabet[c];
+        }
+        const bool expected = Ref(pattern).matches(text);
+        if (LikeMatcher(pattern).matches(spelt) != expected && ++mismatches <= 10)
+            ADD_FAILURE() << "pattern " << testing::PrintToString(pattern) << " text "
+                          << testing::PrintToString(spelt) << ": expected " << expected;
+    }
+    EXPECT_EQ(mismatches, 0u);
+}
+
+// Patterns as long as a box accepts: many '[' without a ']', and a long literal that almost
+// matches everywhere in a long text.
+TEST(Like, LongPatternsAgainstLongTexts) {
+    const std::u16string brackets(32767, u'[');
+    EXPECT_TRUE(LikeMatcher(brackets).matches(brackets));
+    EXPECT_FALSE(LikeMatcher(brackets + u"%").matches(u"[[["));
+    EXPECT_TRUE(LikeMatcher(u"%" + brackets.substr(1000) + u"%").matches(brackets));
+
+    const std::u16string as(300000, u'a');
+    const std::u16string nearly = u"%" + std::u16string(4000, u'a') + u"b%";
+    EXPECT_FALSE(LikeMatcher(nearly).matches(as));
+    EXPECT_TRUE(LikeMatcher(nearly).matches(as + u"B" + as));
+    EXPECT_TRUE(LikeMatcher(u"%" + std::u16string(4000, u'A') + u"[b]%").matches(as + u"b"));
+    EXPECT_FALSE(LikeMatcher(u"%" + std::u16string(4000, u'a') + u"[!a]%").matches(as));
 }
 
 }  // namespace

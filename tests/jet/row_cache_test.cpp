@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <functional>
 #include <set>
+#include <thread>
 
 #include "sql/like.h"
 #include "write_test_support.h"
@@ -220,5 +222,95 @@ INSTANTIATE_TEST_SUITE_P(
                     CacheCase{"second_old_times_elsewhere", ClockedFileIo::Times::frozenSecondAgo,
                               false, false, true}),
     [](const testing::TestParamInfo<CacheCase>& test) { return std::string(test.param.name); });
+
+// Writes of this Database carry the kept rows and folded titles over to the file as the write
+// left it: each filter after one gives what the same filter on a fresh open of the file gives,
+// and reads none of the table's data pages again. A change by another program is still seen.
+TEST(RowCache, FilterAfterOwnWritesMatchesAFreshOpen) {
+    ScratchFolder folder;
+    const auto file = folder.file("data.mdb");
+    std::vector<Row> rows;
+    for (std::size_t i = 0; i < 40; ++i)
+        rows.push_back(record(persian(12, i), Value(persian(30, i + 1)), Value(persian(3000, i))));
+    rows.push_back(record(u"نخست", Value(persian(10)), Value(persian(500))));
+    DatabaseDescription spec;
+    spec.tables.push_back(collectionTable(u"ejaz", rows));
+    ASSERT_TRUE(createDatabase(file, spec).ok());
+
+    auto io = std::make_shared<ClockedFileIo>(ClockedFileIo::Times::hourEarlier, true);
+    auto opened = Database::open(file, Database::Mode::readWrite, io);
+    ASSERT_TRUE(opened.ok()) << opened.status().message();
+    Database& database = **opened;
+    const std::u16string patterns[] = {u"%ا%", u"%نخست%", u"%[ب-ت]_%", u"%ی"};
+    // Titles and places of every pattern's rows.
+    const auto filterAll = [&](Database& on) {
+        std::vector<std::pair<std::vector<std::u16string>, std::vector<std::uint32_t>>> out;
+        for (const std::u16string& pattern : patterns) {
+            auto result = on.execute(titleFilter(pattern));
+            EXPECT_TRUE(result.ok()) << result.status().message();
+            if (!result.ok()) return out;
+            std::vector<std::uint32_t> places;
+            for (std::size_t i = 0; i < result->rowCount(); ++i)
+                places.push_back(result->location(i).pageNumber * 256 +
+                                 result->location(i).rowIndex);
+            out.emplace_back(titlesOf(*result), places);
+        }
+        return out;
+    };
+    const auto fresh = [&] {
+        auto other = Database::open(file, Database::Mode::readOnly);
+        EXPECT_TRUE(other.ok());
+        return filterAll(**other);
+    };
+    filterAll(database);
+    auto snapshot = database.openByName(u"ejaz");
+    ASSERT_TRUE(snapshot.ok());
+    const std::uint32_t dataPage = snapshot->location(0).pageNumber;
+    const auto ownWrite = [&](const char* what, const std::function<Status()>& write) {
+        SCOPED_TRACE(what);
+        ASSERT_TRUE(write().ok());
+        io->pagesRead.clear();
+        const auto after = filterAll(database);
+        EXPECT_EQ(io->pagesRead.count(dataPage), 0u) << "the table was read again";
+        EXPECT_EQ(after, fresh());
+    };
+    const auto at = [&](const Value& title) {
+        auto current = database.openByName(u"ejaz");
+        EXPECT_TRUE(current.ok());
+        const std::size_t i = Editor::find(*current, title);
+        return std::make_pair(current->location(i), current->rowVersion(i));
+    };
+    using Changes = std::vector<std::pair<std::size_t, Value>>;
+    ownWrite("a new answer", [&] {
+        const auto [row, version] = at(kFirst);
+        return database.updateRow(u"ejaz", row, version, Changes{{2, Value(persian(9000, 7))}});
+    });
+    ownWrite("a new title", [&] {
+        const auto [row, version] = at(kFirst);
+        return database.updateRow(u"ejaz", row, version,
+                                  Changes{{0, Value(std::u16string(u"نخستین ی"))}});
+    });
+    ownWrite("a title that grows the row past its page", [&] {
+        const auto [row, version] = at(Value(std::u16string(u"نخستین ی")));
+        return database.updateRow(u"ejaz", row, version,
+                                  Changes{{0, Value(std::u16string(200, u'ا') + u"ی")}});
+    });
+    ownWrite("a new record", [&] {
+        return database
+            .insertRow(u"ejaz", record(u"تازه ی", Value(persian(20)), Value(persian(800))))
+            .status();
+    });
+    ownWrite("a record deleted", [&] {
+        const auto [row, version] = at(Value(persian(12, 3)));
+        return database.deleteRow(u"ejaz", row, version);
+    });
+
+    // Past the clock tick of the last write, so that the file's times move with the next one.
+    std::this_thread::sleep_for(std::chrono::milliseconds(150));
+    Editor other(file, u"ejaz");
+    ASSERT_TRUE(
+        other.update(Value(persian(12, 5)), Changes{{0, Value(std::u16string(u"دیگری"))}}).ok());
+    EXPECT_EQ(filterAll(database), fresh());
+}
 
 }  // namespace

@@ -24,6 +24,8 @@ Status missingRow(std::uint32_t raw, const LvalRow& row, const std::string& wher
                    " rows (" + where + ")");
 }
 
+Result<LvalRow> lvalRowIn(const PageBuffer& buffer, std::uint32_t raw, const std::string& where);
+
 // Reads the LVAL row `raw` names into `buffer`.
 Result<LvalRow> readLvalRow(const PageSource& source, std::uint32_t raw, PageBuffer& buffer,
                             const std::string& where) {
@@ -33,6 +35,12 @@ Result<LvalRow> readLvalRow(const PageSource& source, std::uint32_t raw, PageBuf
                        " outside the file (" + std::to_string(source.pageCount()) + " pages, " +
                        where + ")");
     JET_TRY(source.readPage(pointer.pageNumber, buffer));
+    return lvalRowIn(buffer, raw, where);
+}
+
+// The LVAL row `raw` names in `buffer`, which holds its page.
+Result<LvalRow> lvalRowIn(const PageBuffer& buffer, std::uint32_t raw, const std::string& where) {
+    const RowPointer pointer = RowPointer::fromRaw(raw);
     auto page = DataPage::open(buffer, pointer.pageNumber, where);
     JET_TRY(page);
     if (!page->isLongValuePage())
@@ -197,6 +205,29 @@ Result<std::vector<std::uint8_t>> readLongValue(const PageSource& source,
     std::vector<std::uint8_t> value;
     JET_TRY(walkLongValue(source, *parsed, where, reader, &value, nullptr));
     return value;
+}
+
+Status readLongValueInto(const PageSource& source, std::span<const std::uint8_t> field,
+                         const std::string& where, std::vector<std::uint8_t>& out) {
+    auto parsed = LongValueDescriptor::parse(field, where);
+    JET_TRY(parsed);
+    out.clear();
+    if (parsed->kind == LongValueDescriptor::Kind::inlineData) {
+        out.assign(parsed->inlineBytes.begin(), parsed->inlineBytes.end());
+        return {};
+    }
+    return walkLongValue(source, *parsed, where, LongValueReader::current, &out, nullptr);
+}
+
+std::optional<std::span<const std::uint8_t>> singleRowBytes(const LongValueDescriptor& descriptor,
+                                                            const PageBuffer& page) {
+    if (descriptor.kind != LongValueDescriptor::Kind::singleRow || descriptor.length == 0)
+        return std::nullopt;
+    auto row = lvalRowIn(page, descriptor.firstRow, std::string());
+    if (!row.ok() || row->pageStamp != descriptor.stamp || row->missing || row->deleted ||
+        row->bytes.size() < descriptor.length)
+        return std::nullopt;
+    return row->bytes.first(descriptor.length);
 }
 
 Result<std::vector<std::uint32_t>> longValueRows(const PageSource& source,

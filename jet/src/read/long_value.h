@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -48,6 +49,16 @@ Result<std::vector<std::uint8_t>> readLongValue(const PageSource& source,
                                                 std::span<const std::uint8_t> field,
                                                 const std::string& where,
                                                 LongValueReader reader = LongValueReader::current);
+
+// The same into `out`, whose storage is reused (a scan reads many values through one buffer).
+Status readLongValueInto(const PageSource& source, std::span<const std::uint8_t> field,
+                         const std::string& where, std::vector<std::uint8_t>& out);
+
+// For a current read of a value stored in one LVAL row, whose page `page` holds (page number
+// descriptor.firstRow >> 8): its bytes there, with no copy. Nothing when the value is stored
+// otherwise or is empty, or when a check readLongValue makes fails (readLongValue then says why).
+std::optional<std::span<const std::uint8_t>> singleRowBytes(const LongValueDescriptor& descriptor,
+                                                            const PageBuffer& page);
 
 // The raw pointers of every LVAL row of the live value `field` describes, first row first
 // (none for an inline value). The same checks as readLongValue for a current reader.

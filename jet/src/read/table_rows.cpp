@@ -84,4 +84,62 @@ Result<std::shared_ptr<const TableRows>> readRowAt(const PageSource& source,
     return std::shared_ptr<const TableRows>(std::move(rows));
 }
 
+Result<std::shared_ptr<const TableRows>> rowsAfterChange(const PageSource& source,
+                                                         const TableRows& rows,
+                                                         const TableDefinition& table,
+                                                         const RowChange& change,
+                                                         std::size_t& index) {
+    const auto before = [](const RowLocation& a, const RowLocation& b) {
+        return a.pageNumber != b.pageNumber ? a.pageNumber < b.pageNumber : a.rowIndex < b.rowIndex;
+    };
+    // A scan visits pages in ascending order and each page's slots in order; rows held in any
+    // other order cannot tell where an added one goes.
+    if (!std::is_sorted(rows.locations.begin(), rows.locations.end(), before))
+        return Status(StatusCode::notFound, "the kept rows are not in page order");
+    const auto place =
+        std::lower_bound(rows.locations.begin(), rows.locations.end(), change.location, before);
+    index = static_cast<std::size_t>(place - rows.locations.begin());
+    const bool held = place != rows.locations.end() && *place == change.location;
+    if (held == (change.kind == RowChange::Kind::added))
+        return Status(StatusCode::notFound, "the kept rows do not match the change");
+
+    std::shared_ptr<const TableRows> record;
+    if (change.kind != RowChange::Kind::removed) {
+        auto read = readRowAt(source, table, change.location);
+        JET_TRY(read);
+        record = std::move(*read);
+    }
+    const std::span<const std::uint8_t> recordBytes =
+        record ? record->row(0) : std::span<const std::uint8_t>();
+    const std::size_t skip = change.kind == RowChange::Kind::added ? 0 : 1;  // the old record
+    const std::size_t begin = index == 0 ? 0 : rows.ends[index - 1];
+    const std::size_t afterBytes = skip == 0 ? begin : rows.ends[index];  // past the old record
+
+    auto result = std::make_shared<TableRows>();
+    result->table = table;
+    result->bytes.reserve(rows.bytes.size() - (afterBytes - begin) + recordBytes.size());
+    result->bytes.assign(rows.bytes.begin(), rows.bytes.begin() + begin);
+    result->bytes.insert(result->bytes.end(), recordBytes.begin(), recordBytes.end());
+    result->bytes.insert(result->bytes.end(), rows.bytes.begin() + afterBytes, rows.bytes.end());
+    if (result->bytes.size() > std::numeric_limits<std::uint32_t>::max())
+        return Status(StatusCode::notFound, "the kept rows would outgrow their offsets");
+
+    result->locations.reserve(rows.size() + 1);
+    result->ends.reserve(rows.size() + 1);
+    result->locations.assign(rows.locations.begin(), rows.locations.begin() + index);
+    result->ends.assign(rows.ends.begin(), rows.ends.begin() + index);
+    if (record) {
+        result->locations.push_back(change.location);
+        result->ends.push_back(static_cast<std::uint32_t>(begin + recordBytes.size()));
+    }
+    // The rows after it keep their bytes, now at a shifted offset.
+    const std::int64_t shift = static_cast<std::int64_t>(recordBytes.size()) -
+                               static_cast<std::int64_t>(afterBytes - begin);
+    for (std::size_t i = index + skip; i < rows.size(); ++i) {
+        result->locations.push_back(rows.locations[i]);
+        result->ends.push_back(static_cast<std::uint32_t>(rows.ends[i] + shift));
+    }
+    return std::shared_ptr<const TableRows>(std::move(result));
+}
+
 }  // namespace jet

@@ -39,6 +39,25 @@ struct TableRows {
     Result<Value> value(std::size_t index, std::size_t column) const;
 };
 
+// One record a write of this process changed, added or removed, at `location`.
+struct RowChange {
+    enum class Kind : std::uint8_t { changed, added, removed };
+    Kind kind = Kind::changed;
+    RowLocation location;
+};
+
+// `rows` as they are after `change`, with `table` (read after the change) as their definition:
+// the record at the change's location is read again, added in its place in page order or left
+// out; every other row is copied as it was. `index` receives the record's index in the result
+// (changed, added) or in `rows` (removed). Errors: notFound when `rows` do not hold a changed or
+// removed record, or already hold an added one, or when an added record's place is not clear
+// (the caller then reads the table again); those of readRowAt.
+Result<std::shared_ptr<const TableRows>> rowsAfterChange(const PageSource& source,
+                                                         const TableRows& rows,
+                                                         const TableDefinition& table,
+                                                         const RowChange& change,
+                                                         std::size_t& index);
+
 // Every live row of `table`, in the order scanPages visits them. Errors: those of the scan, and
 // corrupt for a row whose layout or field sizes are damaged.
 Result<std::shared_ptr<const TableRows>> readTableRows(const PageSource& source,

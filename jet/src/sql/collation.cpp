@@ -246,9 +246,9 @@ int compareText(std::u16string_view a, std::u16string_view b) {
 
 namespace {
 
-// What appendFolded writes for each code unit. Folding never gives a surrogate, so one stands
-// for "nothing": an ignored character, or a surrogate (which the caller refuses).
-constexpr char16_t kNothing = 0xDFFF;
+constexpr char16_t kNothing = kFoldsToNothing;
+
+}  // namespace
 
 const std::array<char16_t, 0x10000>& unitFolds() {
     static const auto table = [] {
@@ -262,8 +262,6 @@ const std::array<char16_t, 0x10000>& unitFolds() {
     }();
     return table;
 }
-
-}  // namespace
 
 bool appendFolded(std::u16string_view text, std::u16string& out) {
     const std::array<char16_t, 0x10000>& folds = unitFolds();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <string_view>
 
@@ -65,6 +66,13 @@ inline bool readFolded(std::u16string_view text, std::size_t& pos, char32_t& fol
     folded = foldChar(readChar(text, pos));
     return true;
 }
+
+// What unitFolds() gives for a code unit that folds to no character: an ignored character, or
+// a surrogate (folding never gives one, so it cannot be mistaken for a folded value).
+inline constexpr char16_t kFoldsToNothing = 0xDFFF;
+// The folded value of every code unit, foldChar's for a character of the BMP, kFoldsToNothing
+// for ignored characters and surrogates: one look-up per unit for a scan of long texts.
+const std::array<char16_t, 0x10000>& unitFolds();
 
 // Appends to `out` the characters of `text` that count, folded: what LIKE compares. Returns false,
 // leaving `out` as it was, for a text holding a surrogate (for such a text the folded form could

@@ -13,6 +13,7 @@
 #include "sql/collation.h"
 #include "sql/folded_texts.h"
 #include "sql/like.h"
+#include "sql/memo_search.h"
 #include "sql/ordering.h"
 #include "sql/saved_query.h"
 
@@ -69,6 +70,13 @@ Result<ResultSet> execute(DatabaseView& database, const SelectStatement& stateme
             auto folded = database.foldedTexts(*rows, *request.filterColumn);
             JET_TRY(folded);
             auto picks = (*folded)->matching(*matcher, **rows);
+            JET_TRY(picks);
+            return ResultSet(makeSnapshot(database.sharedSource(), std::move(*rows),
+                                          request.columns, request.names, std::move(*picks)));
+        }
+        if (request.filterColumn) {
+            // Memos: searched as stored, one at a time.
+            auto picks = matchingMemos(database.source(), **rows, *request.filterColumn, *matcher);
             JET_TRY(picks);
             return ResultSet(makeSnapshot(database.sharedSource(), std::move(*rows),
                                           request.columns, request.names, std::move(*picks)));

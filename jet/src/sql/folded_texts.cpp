@@ -54,6 +54,62 @@ Result<std::shared_ptr<const FoldedTexts>> FoldedTexts::build(const TableRows& r
     return std::shared_ptr<const FoldedTexts>(std::move(folded));
 }
 
+Result<std::shared_ptr<const FoldedTexts>> FoldedTexts::afterChange(const FoldedTexts& from,
+                                                                    const TableRows& rows,
+                                                                    RowChange::Kind kind,
+                                                                    std::size_t index) {
+    auto folded = std::make_shared<FoldedTexts>();
+    folded->m_column = from.m_column;
+    folded->m_unitCounts = from.m_unitCounts;  // a sample: one record changes it little
+
+    const bool hasRecord = kind != RowChange::Kind::removed;
+    const std::size_t skip = kind == RowChange::Kind::added ? 0 : 1;  // the old record
+    const std::size_t begin = index == 0 ? 0 : from.m_ends[index - 1];
+    const std::size_t after = skip == 0 ? begin : from.m_ends[index];
+    std::u16string recordUnits;
+    Form form = Form::null;
+    if (hasRecord) {
+        std::u16string text;
+        auto present = readText(rows, index, from.m_column, text);
+        JET_TRY(present);
+        if (*present) form = appendFolded(text, recordUnits) ? Form::folded : Form::unfolded;
+    }
+
+    folded->m_units.reserve(from.m_units.size() - (after - begin) + recordUnits.size());
+    folded->m_units.append(from.m_units, 0, begin);
+    folded->m_units.append(recordUnits);
+    folded->m_units.append(from.m_units, after);
+    const std::int64_t shift =
+        static_cast<std::int64_t>(recordUnits.size()) - static_cast<std::int64_t>(after - begin);
+    const std::size_t count = from.m_ends.size() - skip + (hasRecord ? 1 : 0);
+    folded->m_ends.reserve(count);
+    folded->m_forms.reserve(count);
+    folded->m_ends.assign(from.m_ends.begin(), from.m_ends.begin() + index);
+    folded->m_forms.assign(from.m_forms.begin(), from.m_forms.begin() + index);
+    if (hasRecord) {
+        folded->m_ends.push_back(static_cast<std::uint32_t>(begin + recordUnits.size()));
+        folded->m_forms.push_back(form);
+    }
+    for (std::size_t i = index + skip; i < from.m_ends.size(); ++i) {
+        folded->m_ends.push_back(static_cast<std::uint32_t>(from.m_ends[i] + shift));
+        folded->m_forms.push_back(from.m_forms[i]);
+    }
+
+    // Rows after the record move by one when a record comes or goes.
+    const std::int64_t moved = (hasRecord ? 1 : 0) - static_cast<std::int64_t>(skip);
+    for (const std::uint32_t row : from.m_unfolded) {
+        if (row < index)
+            folded->m_unfolded.push_back(row);
+        else if (row >= index + skip)
+            folded->m_unfolded.push_back(static_cast<std::uint32_t>(row + moved));
+    }
+    if (form == Form::unfolded) {
+        folded->m_unfolded.push_back(static_cast<std::uint32_t>(index));
+        std::sort(folded->m_unfolded.begin(), folded->m_unfolded.end());
+    }
+    return std::shared_ptr<const FoldedTexts>(std::move(folded));
+}
+
 namespace {
 
 // The first position at or after `pos` (and before `end`) holding `unit`, or `end`; eight units

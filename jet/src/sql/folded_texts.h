@@ -20,6 +20,14 @@ public:
     static Result<std::shared_ptr<const FoldedTexts>> build(const TableRows& rows,
                                                             std::size_t column);
 
+    // `from` after one record changed, was added or was removed: `rows` are the rows after the
+    // change and `index` the record's place, as rowsAfterChange gave them. Only that record's
+    // value is decoded; the others are copied. Errors: those of build.
+    static Result<std::shared_ptr<const FoldedTexts>> afterChange(const FoldedTexts& from,
+                                                                  const TableRows& rows,
+                                                                  RowChange::Kind kind,
+                                                                  std::size_t index);
+
     // The rows (indices into `rows`, the rows this was built from) whose value matches `matcher`,
     // in order; a null value never matches.
     Result<std::vector<std::uint32_t>> matching(const LikeMatcher& matcher,

@@ -1,7 +1,5 @@
 #include "sql/like.h"
 
-#include <array>
-
 #include <string>
 
 #include "sql/collation.h"
@@ -16,6 +14,13 @@ LikeMatcher::LikeMatcher(std::u16string_view pattern) {
         const char32_t c = readChar(pattern, pos);
         if (!isIgnoredChar(c)) chars.push_back(c);
     }
+    // Where the first ']' after each position lies, found in one pass from the end, so that a
+    // pattern of many '[' and no ']' costs no more than its length.
+    std::vector<std::uint32_t> nextClose(chars.size() + 1);
+    const auto none = static_cast<std::uint32_t>(chars.size());
+    nextClose[chars.size()] = none;
+    for (std::size_t i = chars.size(); i-- > 0;)
+        nextClose[i] = chars[i] == U']' ? static_cast<std::uint32_t>(i) : nextClose[i + 1];
 
     auto literal = [this](char32_t c) {
         Atom atom;
@@ -35,8 +40,8 @@ LikeMatcher::LikeMatcher(std::u16string_view pattern) {
             atom.kind = Atom::Kind::any;
             m_atoms.push_back(atom);
         } else if (c == U'[') {
-            const std::size_t close = chars.find(U']', i + 1);
-            if (close == std::u32string::npos) {
+            const std::size_t close = nextClose[i + 1];
+            if (close == none) {
                 // No list after all: a typed "[1" searches for the bracket itself, and the
                 // wildcards after it (the '%' the search box appends) keep their meaning.
                 literal(c);
@@ -69,6 +74,33 @@ LikeMatcher::LikeMatcher(std::u16string_view pattern) {
         }
     }
     m_segments.push_back({segmentBegin, static_cast<std::uint32_t>(m_atoms.size())});
+
+    // Each segment's longest literal run, and the fallback table of the search for it.
+    m_fallback.assign(m_atoms.size(), 0);
+    for (Segment& segment : m_segments) {
+        for (std::uint32_t a = segment.begin; a < segment.end;) {
+            if (m_atoms[a].kind != Atom::Kind::literal) {
+                ++a;
+                continue;
+            }
+            std::uint32_t end = a;
+            while (end < segment.end && m_atoms[end].kind == Atom::Kind::literal) ++end;
+            if (end - a > segment.runEnd - segment.runBegin) {
+                segment.runBegin = a;
+                segment.runEnd = end;
+            }
+            a = end;
+        }
+        const std::uint32_t run = segment.runBegin;
+        std::uint32_t matched = 0;
+        for (std::uint32_t k = 1; run + k < segment.runEnd; ++k) {
+            const char32_t c = m_atoms[run + k].ch;
+            while (matched > 0 && m_atoms[run + matched].ch != c)
+                matched = m_fallback[run + matched - 1];
+            if (m_atoms[run + matched].ch == c) ++matched;
+            m_fallback[run + k] = matched;
+        }
+    }
 }
 
 bool LikeMatcher::atomMatches(const Atom& atom, char32_t folded) const {
@@ -86,128 +118,94 @@ bool LikeMatcher::atomMatches(const Atom& atom, char32_t folded) const {
     return false;
 }
 
-bool LikeMatcher::matchAt(const Segment& segment, std::u16string_view text,
-                          std::size_t& pos) const {
-    std::size_t p = pos;
+bool LikeMatcher::matchAt(const Segment& segment, const char32_t* folded, std::size_t start) const {
     for (std::uint32_t a = segment.begin; a < segment.end; ++a) {
-        char32_t folded;
-        if (!readFolded(text, p, folded) || !atomMatches(m_atoms[a], folded)) return false;
+        if (!atomMatches(m_atoms[a], folded[start + a - segment.begin])) return false;
     }
-    pos = p;
     return true;
 }
 
-namespace {
-
-// The code units that fold to `folded` when they can all be listed: Arabic-block letters and
-// digits, into which case folding maps nothing from elsewhere. Returns how many (0: unknown,
-// the caller folds each character instead).
-std::size_t storedForms(char32_t folded, std::array<char16_t, 3>& forms) {
-    if (folded >= U'0' && folded <= U'9') {
-        const auto digit = static_cast<char16_t>(folded - U'0');
-        forms = {static_cast<char16_t>(folded), static_cast<char16_t>(0x0660 + digit),
-                 static_cast<char16_t>(0x06F0 + digit)};
-        return 3;
+bool LikeMatcher::restMatches(const Segment& segment, const char32_t* folded,
+                              std::size_t start) const {
+    for (std::uint32_t a = segment.begin; a < segment.end; ++a) {
+        if (a == segment.runBegin) a = segment.runEnd;
+        if (a == segment.end) break;
+        if (!atomMatches(m_atoms[a], folded[start + a - segment.begin])) return false;
     }
-    if (folded == 0x06CC) {
-        forms = {0x06CC, 0x064A, 0x0649};
-        return 3;
-    }
-    if (folded == 0x06A9) {
-        forms = {0x06A9, 0x0643};
-        return 2;
-    }
-    if (folded >= 0x0600 && folded <= 0x06FF) {
-        forms = {static_cast<char16_t>(folded)};
-        return 1;
-    }
-    return 0;
+    return true;
 }
 
-}  // namespace
+std::size_t LikeMatcher::find(const Segment& segment, const char32_t* folded, std::size_t size,
+                              std::size_t from) const {
+    constexpr std::size_t npos = std::u32string_view::npos;
+    const std::size_t length = segment.end - segment.begin;
+    if (from + length > size) return npos;
+    const std::uint32_t run = segment.runBegin;
+    const std::size_t runLength = segment.runEnd - run;
+    if (runLength == 0) {
+        // Only '_' and lists: tried at each place.
+        for (std::size_t start = from; start + length <= size; ++start)
+            if (matchAt(segment, folded, start)) return start;
+        return npos;
+    }
+    // The run occurs at `offset` within the segment: every match of the segment has it there,
+    // so the run's occurrences, found in order, give the places to try in order.
+    const std::size_t offset = run - segment.begin;
+    const bool wholeSegment = runLength == length;
+    const std::size_t last = size - (length - offset - runLength);  // the run ends by here
+    std::size_t matched = 0;
+    for (std::size_t i = from + offset; i < last; ++i) {
+        const char32_t c = folded[i];
+        while (matched > 0 && m_atoms[run + matched].ch != c)
+            matched = m_fallback[run + matched - 1];
+        if (m_atoms[run + matched].ch == c) ++matched;
+        if (matched < runLength) continue;
+        const std::size_t start = i + 1 - runLength - offset;
+        if (wholeSegment || restMatches(segment, folded, start)) return start;
+        matched = m_fallback[run + matched - 1];
+    }
+    return npos;
+}
 
-bool LikeMatcher::findFrom(const Segment& segment, std::u16string_view text,
-                           std::size_t& pos) const {
-    if (segment.begin == segment.end) return true;
-    const Atom& first = m_atoms[segment.begin];
-    if (first.kind == Atom::Kind::literal) {
-        // The common '%word%': a scan for the first letter. Ignored characters need no skipping
-        // here, as they fold to themselves and never equal a pattern character.
-        const char32_t wanted = first.ch;
-        std::array<char16_t, 3> forms{};
-        if (const std::size_t count = storedForms(wanted, forms); count > 0) {
-            // Every stored form of the letter is known: compare code units, no folding.
-            for (std::size_t start = pos; start < text.size(); ++start) {
-                const char16_t unit = text[start];
-                if (unit != forms[0] && (count < 2 || unit != forms[1]) &&
-                    (count < 3 || unit != forms[2]))
-                    continue;
-                std::size_t p = start;
-                if (matchAt(segment, text, p)) {
-                    pos = p;
-                    return true;
-                }
-            }
-            return false;
-        }
-        for (std::size_t start = pos; start < text.size();) {
-            std::size_t next = start;
-            if (foldChar(readChar(text, next)) == wanted) {
-                std::size_t p = start;
-                if (matchAt(segment, text, p)) {
-                    pos = p;
-                    return true;
-                }
-            }
-            start = next;
-        }
-        return false;
+bool LikeMatcher::matchesFolded(const char32_t* folded, std::size_t size) const {
+    const Segment& first = m_segments.front();
+    const std::size_t firstLength = first.end - first.begin;
+    if (firstLength > size || !matchAt(first, folded, 0)) return false;
+    if (m_segments.size() == 1) return firstLength == size;
+
+    // Between the first and the last '%', each segment is taken at its leftmost match: it has a
+    // fixed length, so an earlier match never leaves less room for what follows.
+    std::size_t pos = firstLength;
+    for (std::size_t s = 1; s + 1 < m_segments.size(); ++s) {
+        const Segment& segment = m_segments[s];
+        const std::size_t start = find(segment, folded, size, pos);
+        if (start == std::u32string_view::npos) return false;
+        pos = start + (segment.end - segment.begin);
     }
-    std::size_t start = pos;
-    for (;;) {
-        skipIgnored(text, start);
-        if (start >= text.size()) return false;
-        std::size_t next = start;
-        const char32_t folded = foldChar(readChar(text, next));
-        if (atomMatches(first, folded)) {
-            std::size_t p = start;
-            if (matchAt(segment, text, p)) {
-                pos = p;
-                return true;
-            }
-        }
-        start = next;
-    }
+
+    // The last segment ends the text.
+    const Segment& last = m_segments.back();
+    const std::size_t lastLength = last.end - last.begin;
+    if (size - pos < lastLength) return false;
+    return matchAt(last, folded, size - lastLength);
 }
 
 bool LikeMatcher::matches(std::u16string_view text) const {
-    std::size_t pos = 0;
-    if (!matchAt(m_segments.front(), text, pos)) return false;
-    if (m_segments.size() == 1) {
-        skipIgnored(text, pos);
-        return pos == text.size();
+    // The characters that count, folded, each one element: what the atoms are compared with.
+    constexpr std::size_t kLocal = 256;
+    char32_t local[kLocal];
+    std::u32string heap;
+    char32_t* folded = local;
+    if (text.size() > kLocal) {
+        heap.resize(text.size());
+        folded = heap.data();
     }
-
-    // Between the first and the last '%', each segment is taken at its leftmost match: it has a
-    // fixed length, so an earlier match never leaves less room for what follows. This is what
-    // keeps the cost at text length x pattern length whatever the pattern.
-    for (std::size_t s = 1; s + 1 < m_segments.size(); ++s) {
-        if (!findFrom(m_segments[s], text, pos)) return false;
+    std::size_t size = 0;
+    for (std::size_t pos = 0; pos < text.size();) {
+        const char32_t c = readChar(text, pos);
+        if (!isIgnoredChar(c)) folded[size++] = foldChar(c);
     }
-
-    // The last segment ends the text: step back over as many counted characters as it has atoms.
-    const Segment& last = m_segments.back();
-    std::size_t start = text.size();
-    for (std::uint32_t counted = 0; counted < last.end - last.begin;) {
-        if (start <= pos) return false;
-        std::size_t s = start - 1;
-        if (s > pos && text[s] >= 0xDC00 && text[s] <= 0xDFFF && text[s - 1] >= 0xD800 &&
-            text[s - 1] <= 0xDBFF)
-            --s;
-        if (!isIgnoredChar(text[s])) ++counted;
-        start = s;
-    }
-    return matchAt(last, text, start);
+    return matchesFolded(folded, size);
 }
 
 std::optional<std::u16string> LikeMatcher::containedText() const {

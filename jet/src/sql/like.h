@@ -32,8 +32,14 @@ namespace jet::sql {
 // with ي and ك folding into it; آ (U+0622) lies below it. A range whose folded ends are in
 // descending order matches nothing.
 //
-// matches() is const and does not allocate, so one matcher serves a whole scan. It never
-// backtracks: a match costs at most O(text length x pattern length).
+// Compiling costs time linear in the pattern. matches() folds the text once, then takes the
+// segments between '%' in turn, each at its leftmost place: a segment of plain characters is
+// found by a string search (Knuth-Morris-Pratt over folded characters), so it costs time linear
+// in the text whatever its length; a segment holding '_' or a list is found by that search for
+// its longest run of plain characters, then the rest is checked where the run occurs (so its cost
+// grows with the text times what lies outside that run, never with the run's length). matches() is
+// const and keeps no state, so one matcher may serve a whole scan; it
+// allocates only for a text longer than a few hundred characters.
 class LikeMatcher {
 public:
     explicit LikeMatcher(std::u16string_view pattern);
@@ -64,17 +70,28 @@ private:
     struct Segment {
         std::uint32_t begin;  // index into m_atoms
         std::uint32_t end;
+        // Its longest run of literal atoms (empty when it has none), which a search looks for.
+        std::uint32_t runBegin = 0;
+        std::uint32_t runEnd = 0;
     };
 
     bool atomMatches(const Atom& atom, char32_t folded) const;
-    // Matches the segment at `pos`; on success returns true and moves `pos` past it.
-    bool matchAt(const Segment& segment, std::u16string_view text, std::size_t& pos) const;
-    // Finds the leftmost match of `segment` starting at or after `pos`; moves `pos` past it.
-    bool findFrom(const Segment& segment, std::u16string_view text, std::size_t& pos) const;
+    // Whether `segment` matches the folded characters at `start` (which leave room for it).
+    bool matchAt(const Segment& segment, const char32_t* folded, std::size_t start) const;
+    // The same for a place where the segment's run is known to match: the atoms around it.
+    bool restMatches(const Segment& segment, const char32_t* folded, std::size_t start) const;
+    // The leftmost place at or after `from` where `segment` matches `folded` (of `size`
+    // characters), or npos.
+    std::size_t find(const Segment& segment, const char32_t* folded, std::size_t size,
+                     std::size_t from) const;
+    bool matchesFolded(const char32_t* folded, std::size_t size) const;
 
     std::vector<Atom> m_atoms;
     std::vector<Range> m_ranges;
     std::vector<Segment> m_segments;  // at least one; a pattern with k '%' has k + 1
+    // For each literal atom of a segment's run: the length of the longest proper prefix of the
+    // run up to and including it that is also a suffix there (the string search's fallback).
+    std::vector<std::uint32_t> m_fallback;
 };
 
 }  // namespace jet::sql
