@@ -385,7 +385,7 @@ void BrowserTest::stackingOrder() {
     for (const QString& below : painted)
         for (const QString& above : windowed)
             QVERIFY2(level(below) < level(above), qPrintable(below + " under " + above));
-    for (const QString& name : {"Edit1", "DBkolliyat", "DBmoghadamat", "DBmotefar"})
+    for (const QString name : {"Edit1", "DBkolliyat", "DBmoghadamat", "DBmotefar"})
         QVERIFY2(level(name) < level("Panel1"), qPrintable(name));
 
     // With the panel open, the filter box under it is out of reach.
@@ -511,7 +511,7 @@ void BrowserTest::topicSwitch() {
         if (name != "DBzertol") QVERIFY2(fixture.find(name)->isHidden(), qPrintable(name));
     // The switch touches no record set.
     QCOMPARE(fixture.statements().size(), sentBefore);
-    for (qsizetype index = 0; index < kAllSources.size(); ++index) {
+    for (qsizetype index = 0; index < static_cast<qsizetype>(kAllSources.size()); ++index) {
         QCOMPARE(fixture.recordSet(kAllSources[index]).statement(), statementsBefore[index]);
         QCOMPARE(fixture.recordSet(kAllSources[index]).currentRow(), rowsBefore[index]);
     }
@@ -595,7 +595,7 @@ void BrowserTest::filterThatMatchesNothing() {
     QCOMPARE(fixture.find<controls::Label>("Label9")->text(), QStringLiteral("0"));
     QCOMPARE(fixture.find<controls::DBGrid>("DBkolliyat")->model()->rowCount(), 0);
     QCOMPARE(fixture.find<controls::DBText>("DBTextkolliyat")->text(), QString());
-    for (const QString& memo : {"Memopokolliyat", "Memopakolliyat", "Memomankolliyat"})
+    for (const QString memo : {"Memopokolliyat", "Memopakolliyat", "Memomankolliyat"})
         QCOMPARE(fixture.find<controls::DBMemo>(memo)->value(), QString());
     QVERIFY(fixture.boxes.isEmpty());
 }
@@ -706,7 +706,7 @@ void BrowserTest::stepButtonsOnTheActiveView() {
 void BrowserTest::stepButtonsOnAnEmptyResult() {
     WindowFixture fixture(titledCollection());
     filterBy(fixture, "ژ");
-    for (const QString& button : {"SpeedButton1", "SpeedButton2", "SpeedButton3", "SpeedButton4"})
+    for (const QString button : {"SpeedButton1", "SpeedButton2", "SpeedButton3", "SpeedButton4"})
         QTest::mouseClick(fixture.find(button), Qt::LeftButton);
     QCOMPARE(fixture.recordSet(Source::topic1).currentRow(), -1);
     QCOMPARE(fixture.find<controls::DBText>("DBTextkolliyat")->text(), QString());

@@ -897,7 +897,7 @@ TEST(HotJournal, RecoveryThatMeetsAFailureLeavesTheJournalToFinishTheJob) {
             ++refused;
             EXPECT_EQ(database.status().code(), StatusCode::ioError) << database.status().message();
         }
-        database = Status();
+        if (database.ok()) database->reset();  // closes the file before it is settled
         EXPECT_EQ(settle(file, original, {}), Outcome::before);
     }
     EXPECT_GT(refused, 0);

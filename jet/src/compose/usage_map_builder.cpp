@@ -70,7 +70,7 @@ Result<std::vector<std::uint8_t>> buildUsageMap(std::vector<std::uint32_t> pages
 Status writeGlobalUsageMap(PageFile& file, std::size_t maxInlineBitmap) {
     constexpr std::size_t kSecondRowSize =
         layout::kUsageMapInlineBitmap + layout::kUsageMapDefaultBitmapSize;
-    constexpr std::size_t kSlots = 2 * 2;
+    constexpr std::size_t kSlots = 2 * layout::kRowSlotSize;
     // Both rows must share page 1.
     const std::size_t pageLimit =
         layout::kDataInitialFreeSpace - kSlots - kSecondRowSize - layout::kUsageMapInlineBitmap;

@@ -121,6 +121,7 @@ ResultSet project(const ResultSet& all, const std::vector<std::size_t>& rows,
                   const std::vector<std::u16string>& names) {
     const ResultSetData& from = *all.data();
     std::vector<std::size_t> tableColumns;
+    tableColumns.reserve(columns.size());
     for (std::size_t column : columns) tableColumns.push_back(from.tableColumns[column]);
     std::vector<std::uint32_t> picks;
     picks.reserve(rows.size());
