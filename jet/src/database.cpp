@@ -41,12 +41,7 @@ Result<std::shared_ptr<const TableRows>> DatabaseImpl::currentRows(const TableDe
         token.emplace().settled = true;
     else
         token = m_file->changeToken();
-    if (token) {
-        const auto kept = m_kept.find(table.tdefPage);
-        if (kept != m_kept.end() && kept->second.token.sameState(*token) &&
-            (kept->second.token.settled || (kept->second.carried && token->settled)))
-            return kept->second.rows;
-    }
+    if (keptRowsCurrent(table.tdefPage, token)) return m_kept.at(table.tdefPage).rows;
     auto rows = readTableRows(*m_source, table);
     JET_TRY(rows);
     if (token)
@@ -68,6 +63,13 @@ Result<std::shared_ptr<const sql::FoldedTexts>> DatabaseImpl::foldedTexts(
     JET_TRY(folded);
     if (keep) kept->second.folded[column] = *folded;
     return folded;
+}
+
+bool DatabaseImpl::keptRowsCurrent(std::uint32_t tdefPage,
+                                   const std::optional<FileChangeToken>& token) const {
+    const auto kept = m_kept.find(tdefPage);
+    return token && kept != m_kept.end() && kept->second.token.sameState(*token) &&
+           (kept->second.token.settled || (kept->second.carried && token->settled));
 }
 
 void DatabaseImpl::carryKeptRows(const std::optional<FileChangeToken>& before,

@@ -62,6 +62,10 @@ public:
     void carryKeptRows(const std::optional<FileChangeToken>& before, std::uint32_t tdefPage,
                        const RowChange& change);
 
+    // True when rows of the table at `tdefPage` are kept and `token` (taken under a lock) still
+    // vouches for them: they were read, and their pages checked, as the file now stands.
+    bool keptRowsCurrent(std::uint32_t tdefPage, const std::optional<FileChangeToken>& token) const;
+
 private:
     DatabaseImpl(std::shared_ptr<PageSource> source, DatabaseHeader header, Catalogue catalogue)
         : m_source(std::move(source)),

@@ -34,7 +34,9 @@ auto runWrite(DatabaseImpl& impl, std::u16string_view table, RowChange::Kind kin
     FileLockGuard guard(file);
     const std::optional<FileChangeToken> before = file->changeToken();
     Transaction transaction(*file);
-    auto writer = RowWriter::open(transaction, entry->tdefPage(), entry->name);
+    // Rows kept from a read of the file as it now stands were checked as they were read.
+    const bool checked = impl.keptRowsCurrent(entry->tdefPage(), before);
+    auto writer = RowWriter::open(transaction, entry->tdefPage(), entry->name, checked);
     JET_TRY(writer);
     auto result = operation(*writer);
     JET_TRY(result);

@@ -47,13 +47,14 @@ RowWriter::RowWriter(Transaction& transaction, TableDefinition table)
     : m_transaction(&transaction), m_table(std::move(table)) {}
 
 Result<RowWriter> RowWriter::open(Transaction& transaction, std::uint32_t tdefPage,
-                                  std::u16string tableName) {
+                                  std::u16string tableName, bool pagesChecked) {
     auto table = TableDefinition::read(transaction, tdefPage, std::move(tableName));
     JET_TRY(table);
     // Nothing goes into a table whose pages do not check out as a read checks them (its row
     // count, its moved rows): a write would build on the damage.
-    JET_TRY(scanRows(transaction, *table,
-                     [](RowLocation, std::span<const std::uint8_t>) { return Status(); }));
+    if (!pagesChecked)
+        JET_TRY(scanRows(transaction, *table,
+                         [](RowLocation, std::span<const std::uint8_t>) { return Status(); }));
     RowWriter writer(transaction, std::move(*table));
     const TableDefinition& t = writer.m_table;
     std::size_t columnCount = t.maxColumns;

@@ -26,9 +26,11 @@ namespace jet {
 // result set that selects the whole table).
 class RowWriter {
 public:
-    // Reads the table definition at `tdefPage` through the transaction.
+    // Reads the table definition at `tdefPage` through the transaction and, unless
+    // `pagesChecked` says a read of the file as it stands already did, checks the table's pages
+    // as a scan does (row count, moved rows): nothing is written into a damaged table.
     static Result<RowWriter> open(Transaction& transaction, std::uint32_t tdefPage,
-                                  std::u16string tableName);
+                                  std::u16string tableName, bool pagesChecked = false);
 
     // Errors: unsupported (the table has indexes), invalidArgument (a wrong count or type of
     // values, an AutoNumber given a value, a row over 4060 bytes), corrupt, ioError.
