@@ -53,7 +53,6 @@ private:
 
     RowWriter(Transaction& transaction, TableDefinition table);
     std::string where() const;
-    Status refuseIndexed(const std::string& what) const;
     Result<StoredRow> locate(RowLocation row) const;
     Status checkVersion(const StoredRow& stored, RowLocation row, std::uint64_t expected) const;
     Status encodeChange(std::size_t columnIndex, const Value& value,

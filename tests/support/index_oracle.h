@@ -1,0 +1,75 @@
+#pragma once
+
+// Jackcess's view of a file's indexes (tools/oracles/jackcess/JetIndexCheck.java): for each user
+// table and index, whether it holds one entry per row in key order and finds every row by its
+// own key.
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "oracles.h"
+
+namespace kelvora::test {
+
+struct IndexCheck {
+    bool ran = false;  // java and the jars are there
+    bool clean = false;
+    std::string output;
+};
+
+// The class path with JetIndexCheck compiled once per test process; empty when java, javac or a
+// jar is missing.
+inline const std::string& jackcessClassPath() {
+    static const std::string path = [] {
+        const std::filesystem::path dir =
+            std::filesystem::path(KELVORA_SOURCE_DIR) / "tools/oracles/jackcess";
+        const std::string jars =
+            shellQuote((dir / "jackcess.jar").string()) +
+            ":/usr/share/java/commons-lang3.jar:/usr/share/java/commons-logging.jar";
+        char pattern[] = "/tmp/kelvora-jackcess-XXXXXX";
+        if (::mkdtemp(pattern) == nullptr) return std::string();
+        int status = -1;
+        std::string errors;
+        runCommand("javac -nowarn -d " + shellQuote(pattern) + " -cp " + jars + " " +
+                       shellQuote((dir / "JetIndexCheck.java").string()),
+                   &status, &errors);
+        if (status != 0) return std::string();
+        // Removed when the test program ends.
+        static const struct Remover {
+            std::string dir;
+            ~Remover() {
+                std::error_code ignored;
+                std::filesystem::remove_all(dir, ignored);
+            }
+        } remover{pattern};
+        return shellQuote(pattern) + ":" + jars;
+    }();
+    return path;
+}
+
+inline IndexCheck jackcessIndexCheck(const std::vector<std::filesystem::path>& files) {
+    IndexCheck check;
+    if (jackcessClassPath().empty()) return check;
+    std::string command = "java -cp " + jackcessClassPath() + " JetIndexCheck";
+    for (const auto& file : files) command += " " + shellQuote(file.string());
+    int status = -1;
+    std::string errors;
+    check.output = runCommand(command, &status, &errors);
+    check.ran = true;
+    check.clean = status == 0 && check.output.find("FAULT") == std::string::npos;
+    if (!check.clean) check.output += errors;
+    return check;
+}
+
+// For use in tests: fails the test with Jackcess's report when it finds a fault, and when it
+// cannot run at all.
+#define EXPECT_INDEXES_CLEAN(...)                                                \
+    do {                                                                         \
+        const auto check_ = ::kelvora::test::jackcessIndexCheck({__VA_ARGS__});  \
+        EXPECT_TRUE(check_.ran) << "java or the Jackcess jars are missing (run " \
+                                   "scripts/install-deps.sh)";                   \
+        EXPECT_TRUE(!check_.ran || check_.clean) << check_.output;               \
+    } while (false)
+
+}  // namespace kelvora::test
