@@ -8,7 +8,10 @@
 #include <random>
 
 #include "build_test_support.h"
+#include "catalogue.h"
+#include "index/index_definition.h"
 #include "index_oracle.h"
+#include "page_source.h"
 #include "write_test_support.h"
 
 namespace {
@@ -45,13 +48,11 @@ struct AccessScene {
     std::filesystem::path file = folder.file("data.mdb");
     std::string table;
     std::vector<std::string> columns;
-    std::uint32_t firstNewPage = 0;
     std::vector<std::string> knownProblems;  // what the checker says of the file Access left
 
     AccessScene(const std::string& fixture, std::string tableName) : table(std::move(tableName)) {
         std::filesystem::copy_file(kIndexFixtures / fixture, file);
         columns = columnNames(file, table);
-        firstNewPage = pageCountOf(file);
         knownProblems = JetFileInspector(file).structureProblems();
     }
     Editor editor() { return Editor(file, jet::fromUtf8(table)); }
@@ -63,9 +64,6 @@ struct AccessScene {
             if (std::find(knownProblems.begin(), knownProblems.end(), problem) ==
                 knownProblems.end())
                 ADD_FAILURE() << problem;
-        for (std::uint32_t page : pagesMarkedFree(JetFileInspector(file)))
-            if (page >= firstNewPage)
-                ADD_FAILURE() << "page " << page << " was appended but is free";
         expectRowsEverywhere(file, table, columns, expected);
         EXPECT_INDEXES_CLEAN(file);
     }
@@ -144,6 +142,134 @@ TEST(IndexedWrite, InsertUpdateAndDeleteKeepEveryIndexConsistent) {
         ASSERT_TRUE(editor.remove(first).ok());
         scene.check("delete an Access row", without(expected, first));
     }
+}
+
+}  // namespace
+
+namespace {
+
+// Random inserts, key changes and deletions against a model, growing the table until its indexes
+// split into several levels and shrinking it until pages empty and the tree folds back; snapshots
+// along the way all go to Jackcess.
+struct RandomRun {
+    std::string fixture;
+    std::string table;
+    std::size_t operations;
+    std::function<Row(std::mt19937&, std::int64_t serial)> makeRow;
+    std::vector<std::size_t> keyColumns;  // columns an update may change
+};
+
+// The level of each index's root page (0: the root is a leaf).
+std::vector<int> rootLevels(const std::filesystem::path& file, const std::string& table) {
+    auto source = jet::PageSource::openFile(file, false);
+    if (!source) throw std::runtime_error(source.status().message());
+    auto catalogue = jet::Catalogue::read(**source);
+    if (!catalogue) throw std::runtime_error(catalogue.status().message());
+    const jet::CatalogEntry* entry = catalogue->findUserTable(jet::fromUtf8(table));
+    if (entry == nullptr) throw std::runtime_error("no table " + table);
+    auto definition = jet::TableDefinition::read(**source, entry->tdefPage(), entry->name);
+    if (!definition) throw std::runtime_error(definition.status().message());
+    auto indexes = jet::readTableIndexes(**source, *definition);
+    if (!indexes) throw std::runtime_error(indexes.status().message());
+    std::vector<int> levels;
+    for (const jet::TableIndex& index : *indexes) {
+        jet::PageBuffer page{};
+        if (!(*source)->readPage(index.rootPage, page).ok()) throw std::runtime_error("root");
+        levels.push_back(page[0x1A]);
+    }
+    return levels;
+}
+
+std::u16string randomText(std::mt19937& random, std::size_t minLength, std::size_t maxLength) {
+    // Many characters of two sort bytes, or a sort byte and an accent, make long keys.
+    static const std::u16string pool = u"abcXYZ019 '-.ßÆæÞþ^_`{|}~éÉüÜçøÅñ";
+    std::uniform_int_distribution<std::size_t> length(minLength, maxLength);
+    std::uniform_int_distribution<std::size_t> pick(0, pool.size() - 1);
+    std::u16string out;
+    for (std::size_t n = length(random); n > 0; --n) out += pool[pick(random)];
+    return out;
+}
+
+void runRandom(const RandomRun& run) {
+    SCOPED_TRACE(run.fixture + " " + run.table);
+    AccessScene scene(run.fixture, run.table);
+    ScratchFolder snapshots;
+    std::vector<std::filesystem::path> taken;
+    std::mt19937 random(20261213);
+    std::vector<Row> model = scene.rows();
+    Editor editor = scene.editor();
+    std::int64_t serial = 0;
+    std::size_t accepted = 0;
+    int deepest = 0;
+    for (std::size_t op = 0; op < run.operations; ++op) {
+        // Grow through the first 60% of the run, then shrink.
+        const bool growing = op < run.operations * 6 / 10;
+        const int roll = std::uniform_int_distribution<int>(0, 99)(random);
+        const int insertShare = growing ? 85 : 2;
+        const int updateShare = growing ? 12 : 5;
+        if (model.empty() || roll < insertShare) {
+            Row row = run.makeRow(random, ++serial);
+            auto added = editor.insert(row);
+            ASSERT_TRUE(added.ok()) << "op " << op << ": " << added.status().message();
+            model.push_back(row);
+        } else if (roll < insertShare + updateShare) {
+            const std::size_t which =
+                std::uniform_int_distribution<std::size_t>(0, model.size() - 1)(random);
+            const Row fresh = run.makeRow(random, ++serial);
+            std::vector<std::pair<std::size_t, Value>> changes;
+            for (std::size_t column : run.keyColumns) changes.emplace_back(column, fresh[column]);
+            const Status changed = editor.update(model[which][0], changes);
+            ASSERT_TRUE(changed.ok()) << "op " << op << ": " << changed.message();
+            for (const auto& [column, value] : changes) model[which][column] = value;
+        } else {
+            const std::size_t which =
+                std::uniform_int_distribution<std::size_t>(0, model.size() - 1)(random);
+            const Status removed = editor.remove(model[which][0]);
+            ASSERT_TRUE(removed.ok()) << "op " << op << ": " << removed.message();
+            model.erase(model.begin() + static_cast<std::ptrdiff_t>(which));
+        }
+        ++accepted;
+        if (op % (run.operations / 16) == 0 || op + 1 == run.operations) {
+            taken.push_back(snapshots.file("step" + std::to_string(op) + ".mdb"));
+            std::filesystem::copy_file(scene.file, taken.back());
+            ASSERT_EQ(scene.rows().size(), model.size()) << "op " << op;
+            for (int level : rootLevels(scene.file, run.table)) deepest = std::max(deepest, level);
+        }
+    }
+    EXPECT_GE(deepest, 2) << "the run never grew an index to three levels";
+    // Down to two records: emptied pages leave, the tree folds back.
+    while (model.size() > 2) {
+        ASSERT_TRUE(editor.remove(model.back()[0]).ok());
+        model.pop_back();
+        ++accepted;
+    }
+    for (int level : rootLevels(scene.file, run.table))
+        EXPECT_LE(level, 1) << "emptied pages left the tree as deep as at its largest";
+    taken.push_back(snapshots.file("last.mdb"));
+    std::filesystem::copy_file(scene.file, taken.back());
+    scene.check("after " + std::to_string(accepted) + " changes", model);
+    EXPECT_INDEXES_CLEAN(taken);
+}
+
+TEST(IndexedWrite, RandomChangesAgainstAModelKeepIndexesConsistent) {
+    // Text keys up to 50 characters under a unique primary key, and a text index that ignores
+    // nulls and holds many equal keys.
+    runRandom({"testIndexPropertiesV2000.mdb",
+               "TableIgnoreNulls1",
+               2400,
+               [](std::mt19937& random, std::int64_t serial) {
+                   static const std::vector<Value> data = {Null{}, text(u"alpha"), text(u"Beta"),
+                                                           text(u"gamma d'or"), text(u"Ölçü-x")};
+                   // Unique whatever the case of the rest.
+                   std::u16string key = jet::fromUtf8(std::to_string(serial));
+                   key =
+                       u"k" + std::u16string(6 - std::min<std::size_t>(6, key.size()), u'0') + key;
+                   std::u16string tail = randomText(random, 20, 43);
+                   // Random order of keys: the serial goes last.
+                   Row row = {text(tail + key), data[random() % data.size()]};
+                   return row;
+               },
+               {0, 1}});
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "data_page.h"
 #include "layout.h"
 #include "write/usage_map_editor.h"
 
@@ -34,6 +35,31 @@ Bytes nodeEntry(const Bytes& leafEntry, std::uint32_t child) {
 
 bool isEmpty(const IndexPage& page) {
     return page.entries.empty() && (page.leaf || page.tail == 0);
+}
+
+// A page inside the file that the global map (page 1, row 0) lists as free, as Access takes one
+// before it grows the file; none when the map is a reference map or lists none.
+Result<std::uint32_t> freePageInFile(Transaction& transaction, const std::string& where) {
+    PageBuffer buffer{};
+    JET_TRY(transaction.readPage(layout::kGlobalUsageMapPage, buffer));
+    auto page = DataPage::open(buffer, layout::kGlobalUsageMapPage, where);
+    JET_TRY(page);
+    if (page->rowCount() == 0) return 0u;
+    auto row = page->row(0, where);
+    JET_TRY(row);
+    constexpr std::size_t kBitmap = 5;
+    if (row->size() <= kBitmap || (*row)[0] != 0x00) return 0u;
+    const std::uint32_t start = std::uint32_t{(*row)[1]} | (std::uint32_t{(*row)[2]} << 8) |
+                                (std::uint32_t{(*row)[3]} << 16) | (std::uint32_t{(*row)[4]} << 24);
+    // Pages 0 to 5 hold the header, the global map and the system tables' definitions.
+    constexpr std::uint32_t kFirstReusable = 6;
+    for (std::size_t bit = 0; bit < (row->size() - kBitmap) * 8; ++bit) {
+        if (((*row)[kBitmap + bit / 8] & (1u << (bit % 8))) == 0) continue;
+        const std::uint32_t candidate = start + static_cast<std::uint32_t>(bit);
+        if (candidate >= transaction.pageCount()) break;
+        if (candidate >= kFirstReusable) return candidate;
+    }
+    return 0u;
 }
 
 }  // namespace
@@ -104,8 +130,15 @@ Result<std::vector<IndexTree::Step>> IndexTree::descend(const Bytes& target) {
 }
 
 Result<std::uint32_t> IndexTree::newPage(IndexPage page) {
-    auto number = allocatePage(*m_transaction);
+    auto number = freePageInFile(*m_transaction, m_where);
     JET_TRY(number);
+    if (*number != 0) {
+        JET_TRY(setUsageMapBit(*m_transaction, RowPointer{layout::kGlobalUsageMapPage, 0}, *number,
+                               false, MapSense::freePages, m_where));
+    } else {
+        number = allocatePage(*m_transaction);
+        JET_TRY(number);
+    }
     JET_TRY(setUsageMapBit(*m_transaction, m_index.ownedPages, *number, true, MapSense::members,
                            "index " + m_index.displayName() + " of " + m_where));
     page.owner = m_tdefPage;
