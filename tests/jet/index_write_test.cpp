@@ -273,3 +273,88 @@ TEST(IndexedWrite, RandomChangesAgainstAModelKeepIndexesConsistent) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(IndexedWrite, RefusedChangesNameTheIndexAndLeaveTheFileAsItWas) {
+    AccessScene scene("testIndexPropertiesV2000.mdb", "TableUnique1_temp");
+    Editor editor = scene.editor();
+    const auto before = readFileBytes(scene.file);
+    struct Refusal {
+        std::string what;
+        std::function<Status()> change;
+        std::string named;
+    };
+    const std::vector<Refusal> refusals = {
+        // Text keys ignore case, as Access's do: "ROW0" is the key of "row0".
+        {"duplicate primary key",
+         [&] {
+             return editor.insert({text(u"ROW0"), text(u"other")}).status();
+         },
+         "\"PrimaryKey\""},
+        {"null in a required key",
+         [&] {
+             return editor.insert({Null{}, text(u"x")}).status();
+         },
+         "requires a value in column \"row\""},
+        {"duplicate in a unique index",
+         [&] {
+             return editor.insert({text(u"row20"), text(u"Stuff")}).status();
+         },
+         "\"DataIndex\""},
+        {"key changed to another record's",
+         [&] {
+             return editor.update(text(u"row2"), {{1, text(u"some")}});
+         },
+         "\"DataIndex\""},
+    };
+    for (const Refusal& refusal : refusals) {
+        SCOPED_TRACE(refusal.what);
+        const Status status = refusal.change();
+        EXPECT_EQ(status.code(), StatusCode::invalidArgument) << status.message();
+        EXPECT_NE(status.message().find(refusal.named), std::string::npos) << status.message();
+        EXPECT_NE(status.message().find("nothing was changed"), std::string::npos);
+        EXPECT_EQ(readFileBytes(scene.file), before) << "a refused change wrote to the file";
+    }
+    // A unique index that does not ignore nulls still takes any number of them.
+    std::vector<Row> expected = scene.rows();
+    ASSERT_TRUE(editor.insert({text(u"row20"), Null{}}).ok());
+    expected.push_back({text(u"row20"), Null{}});
+    scene.check("another null in a unique index", expected);
+}
+
+TEST(IndexedWrite, TextKeysWithCharactersOfUnknownPlaceAreRefused) {
+    AccessScene scene("testUnicodeCompV2003.mdb", "Table");
+    Editor editor = scene.editor();
+    const auto before = readFileBytes(scene.file);
+    auto added = editor.insert({Null{}, text(u"کتاب")});
+    EXPECT_EQ(added.status().code(), StatusCode::unsupported);
+    EXPECT_NE(added.status().message().find("U+06A9"), std::string::npos)
+        << added.status().message();
+    // Nor can the index entry of a record whose key holds such characters be found to be moved.
+    const std::vector<Row> rows = scene.rows();
+    const auto cyrillic = std::find_if(rows.begin(), rows.end(), [](const Row& r) {
+        return r[1] == Value(std::u16string(u"Мир"));
+    });
+    ASSERT_NE(cyrillic, rows.end());
+    EXPECT_EQ(editor.remove((*cyrillic)[0]).code(), StatusCode::unsupported);
+    EXPECT_EQ(readFileBytes(scene.file), before);
+}
+
+TEST(IndexedWrite, AutoNumberNeverHandsOutAValueTwice) {
+    AccessScene scene("testUnicodeCompV2003.mdb", "Table");
+    Editor editor = scene.editor();
+    std::vector<Row> expected = scene.rows();
+    std::int64_t highest = 0;
+    for (const Row& row : expected) highest = std::max(highest, std::get<std::int64_t>(row[0]));
+    ASSERT_TRUE(editor.insert({Null{}, text(u"first new")}).ok());
+    expected.push_back({number(highest + 1), text(u"first new")});
+    scene.check("numbered after the highest", expected);
+    ASSERT_TRUE(editor.remove(number(highest + 1)).ok());
+    expected.pop_back();
+    ASSERT_TRUE(editor.insert({Null{}, text(u"second new")}).ok());
+    expected.push_back({number(highest + 2), text(u"second new")});
+    scene.check("a deleted number is not used again", expected);
+}
+
+}  // namespace
