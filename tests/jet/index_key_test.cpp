@@ -6,10 +6,12 @@
 #include <map>
 #include <set>
 
+#include "build_test_support.h"
 #include "catalogue.h"
 #include "index/index_definition.h"
 #include "index/index_key.h"
 #include "index/index_tree.h"
+#include "index_oracle.h"
 #include "layout.h"
 #include "page_source.h"
 #include "row_codec.h"
@@ -109,17 +111,19 @@ void checkTable(const jet::PageSource& source, const jet::CatalogEntry& entry, T
     }
 }
 
+void checkFile(const std::filesystem::path& path, Tally& tally) {
+    SCOPED_TRACE(path.filename().string());
+    auto source = jet::PageSource::openFile(path, false);
+    ASSERT_TRUE(source) << source.status().message();
+    auto catalogue = jet::Catalogue::read(**source);
+    ASSERT_TRUE(catalogue) << catalogue.status().message();
+    for (const auto* list : {&catalogue->userTables(), &catalogue->systemTables()})
+        for (const jet::CatalogEntry& entry : *list) checkTable(**source, entry, tally);
+}
+
 TEST(IndexKeys, EqualTheEntriesAccessWrote) {
     Tally tally;
-    for (const auto& path : indexedFiles()) {
-        SCOPED_TRACE(path.filename().string());
-        auto source = jet::PageSource::openFile(path, false);
-        ASSERT_TRUE(source) << source.status().message();
-        auto catalogue = jet::Catalogue::read(**source);
-        ASSERT_TRUE(catalogue) << catalogue.status().message();
-        for (const auto* list : {&catalogue->userTables(), &catalogue->systemTables()})
-            for (const jet::CatalogEntry& entry : *list) checkTable(**source, entry, tally);
-    }
+    for (const auto& path : indexedFiles()) checkFile(path, tally);
     for (const auto& [type, count] : tally.comparedByType)
         std::printf("type %d: %zu keys compared\n", int(type), count);
     // The files hold keys of these types; each must have been compared.
@@ -128,6 +132,24 @@ TEST(IndexKeys, EqualTheEntriesAccessWrote) {
         EXPECT_GT(tally.comparedByType[type], 0u) << "type " << int(type);
     // Only the Cyrillic, Greek and CJK texts of testUnicodeCompV2003 lie outside what we encode.
     EXPECT_EQ(tally.unsupported, 3u);
+}
+
+// Types the Access-made files do not index (byte, integer, currency, single, double, Yes/No,
+// GUID, decimal, descending columns, a two-column unique key) in a file Jackcess wrote.
+TEST(IndexKeys, EqualTheEntriesJackcessWroteForEveryOtherType) {
+    kelvora::test::ScratchFolder folder;
+    const auto file = folder.file("types.mdb");
+    const auto made = kelvora::test::makeIndexedTypesFile(file);
+    ASSERT_TRUE(made.empty()) << made;
+    Tally tally;
+    checkFile(file, tally);
+    for (std::uint8_t type :
+         {jet::layout::kTypeByte, jet::layout::kTypeInteger, jet::layout::kTypeLong,
+          jet::layout::kTypeCurrency, jet::layout::kTypeSingle, jet::layout::kTypeDouble,
+          jet::layout::kTypeDateTime, jet::layout::kTypeBoolean, jet::layout::kTypeGuid,
+          jet::layout::kTypeDecimal, jet::layout::kTypeText})
+        EXPECT_GT(tally.comparedByType[type], 0u) << "type " << int(type);
+    EXPECT_EQ(tally.unsupported, 0u);
 }
 
 TEST(IndexKeys, TextCharactersOutsideLatin1AreRefusedByName) {

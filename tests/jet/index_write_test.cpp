@@ -49,9 +49,15 @@ struct AccessScene {
     std::string table;
     std::vector<std::string> columns;
     std::vector<std::string> knownProblems;  // what the checker says of the file Access left
+    // Whether mdb-export and mdb-reader are compared too (the helpers that print their values
+    // know text, numbers and modern dates only).
+    bool otherReaders = true;
 
     AccessScene(const std::string& fixture, std::string tableName) : table(std::move(tableName)) {
-        std::filesystem::copy_file(kIndexFixtures / fixture, file);
+        if (!fixture.empty()) open(kIndexFixtures / fixture);
+    }
+    void open(const std::filesystem::path& from) {
+        if (from != file) std::filesystem::copy_file(from, file);
         columns = columnNames(file, table);
         knownProblems = JetFileInspector(file).structureProblems();
     }
@@ -64,7 +70,18 @@ struct AccessScene {
             if (std::find(knownProblems.begin(), knownProblems.end(), problem) ==
                 knownProblems.end())
                 ADD_FAILURE() << problem;
-        expectRowsEverywhere(file, table, columns, expected);
+        if (otherReaders) {
+            expectRowsEverywhere(file, table, columns, expected);
+        } else {
+            std::vector<Row> got = rows();
+            std::vector<Row> want = expected;
+            const auto order = [](const Row& a, const Row& b) {
+                return std::get<std::int64_t>(a[0]) < std::get<std::int64_t>(b[0]);
+            };
+            std::sort(got.begin(), got.end(), order);
+            std::sort(want.begin(), want.end(), order);
+            EXPECT_TRUE(got == want) << "own reader";
+        }
         EXPECT_INDEXES_CLEAN(file);
     }
 };
@@ -275,6 +292,53 @@ TEST(IndexedWrite, RandomChangesAgainstAModelKeepIndexesConsistent) {
 }  // namespace
 
 namespace {
+
+TEST(IndexedWrite, KeysOfEveryTypeFollowTheirRows) {
+    AccessScene scene("", "types");
+    const std::string made = makeIndexedTypesFile(scene.file);
+    ASSERT_TRUE(made.empty()) << made;
+    scene.open(scene.file);
+    scene.otherReaders = false;
+    Editor editor = scene.editor();
+    std::vector<Row> expected = scene.rows();
+    std::int64_t highest = 0;
+    for (const Row& row : expected) highest = std::max(highest, std::get<std::int64_t>(row[0]));
+    jet::Guid guid;
+    for (std::size_t i = 0; i < 16; ++i) guid.bytes[i] = static_cast<std::uint8_t>(i * 17);
+    jet::Decimal decimal;
+    decimal.negative = true;
+    decimal.magnitude = {123456, 0, 0, 0};
+    decimal.scale = 2;
+    const Row added = {Null{},
+                       number(200),
+                       number(-300),
+                       Value(jet::Currency{-12345}),
+                       Value(1.5f),
+                       Value(-2.25),
+                       Value(jet::DateTime{45000.25}),
+                       Value(true),
+                       Value(guid),
+                       Value(decimal),
+                       text(u"Añadido - it's")};
+    ASSERT_TRUE(editor.insert(added).ok());
+    expected.push_back(added);
+    expected.back()[0] = number(highest + 1);
+    scene.check("insert", expected);
+    jet::Decimal positive = decimal;
+    positive.negative = false;
+    const std::vector<std::pair<std::size_t, Value>> changes = {
+        {1, number(0)},    {2, number(32767)},   {3, Value(jet::Currency{0})},
+        {4, Value(-0.5f)}, {5, Value(1e300)},    {6, Value(jet::DateTime{-1000.5})},
+        {7, Value(false)}, {9, Value(positive)}, {10, text(u"zzz")}};
+    ASSERT_TRUE(editor.update(number(highest + 1), changes).ok());
+    for (const auto& [column, value] : changes) expected.back()[column] = value;
+    scene.check("every key changed", expected);
+    ASSERT_TRUE(editor.remove(number(highest + 1)).ok());
+    ASSERT_TRUE(editor.remove(number(1)).ok());
+    expected.pop_back();
+    expected.erase(expected.begin());
+    scene.check("deleted", expected);
+}
 
 TEST(IndexedWrite, RefusedChangesNameTheIndexAndLeaveTheFileAsItWas) {
     AccessScene scene("testIndexPropertiesV2000.mdb", "TableUnique1_temp");

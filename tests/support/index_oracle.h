@@ -48,6 +48,21 @@ inline const std::string& jackcessClassPath() {
     return path;
 }
 
+// Has Jackcess write `file`: a table "types" with an AutoNumber primary key and an index on a
+// column of every other type Jet indexes (some descending, one two-column unique key), and 60
+// rows. Returns what went wrong, or nothing.
+inline std::string makeIndexedTypesFile(const std::filesystem::path& file) {
+    if (jackcessClassPath().empty()) return "java or the Jackcess jars are missing";
+    const std::filesystem::path source =
+        std::filesystem::path(KELVORA_SOURCE_DIR) / "tools/oracles/jackcess/MakeIndexedTypes.java";
+    int status = -1;
+    std::string errors;
+    runCommand("java -cp " + jackcessClassPath() + " " + shellQuote(source.string()) + " " +
+                   shellQuote(file.string()),
+               &status, &errors);
+    return status == 0 ? std::string() : "MakeIndexedTypes failed: " + errors;
+}
+
 inline IndexCheck jackcessIndexCheck(const std::vector<std::filesystem::path>& files) {
     IndexCheck check;
     if (jackcessClassPath().empty()) return check;

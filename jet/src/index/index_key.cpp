@@ -263,7 +263,28 @@ Status appendValue(std::vector<std::uint8_t>& out, const ColumnDefinition& colum
         case layout::kTypeGuid: {
             const auto* v = std::get_if<Guid>(&value);
             if (v == nullptr) return wrongType();
-            out.insert(out.end(), v->bytes.begin(), v->bytes.end());
+            // The GUID in the order it is written ({00112233-4455-...}: the first three fields
+            // big-endian), in runs of 8 bytes, each followed by 0x09 when more follow, else by
+            // its length.
+            const auto& b = v->bytes;
+            const std::uint8_t ordered[16] = {b[3], b[2], b[1],  b[0],  b[5],  b[4],  b[7],  b[6],
+                                              b[8], b[9], b[10], b[11], b[12], b[13], b[14], b[15]};
+            out.insert(out.end(), ordered, ordered + 8);
+            out.push_back(0x09);
+            out.insert(out.end(), ordered + 8, ordered + 16);
+            out.push_back(0x08);
+            return {};
+        }
+        case layout::kTypeDecimal: {
+            const auto* v = std::get_if<Decimal>(&value);
+            if (v == nullptr) return wrongType();
+            // A sign byte (0xFF positive, 0x00 negative), then the unscaled magnitude in 16 bytes
+            // big-endian, every bit flipped for a negative value.
+            const std::uint8_t flip = v->negative ? 0xFF : 0x00;
+            out.push_back(v->negative ? 0x00 : 0xFF);
+            for (std::size_t word = 4; word-- > 0;)
+                for (int shift = 24; shift >= 0; shift -= 8)
+                    out.push_back(static_cast<std::uint8_t>((v->magnitude[word] >> shift) ^ flip));
             return {};
         }
         case layout::kTypeText: {
@@ -288,10 +309,11 @@ Result<std::vector<std::uint8_t>> encode(const TableDefinition& table, const Tab
         const ColumnDefinition& column = table.columns[keyColumn.column];
         const Value& value = values[keyColumn.column];
         if (column.type == layout::kTypeBoolean) {
+            // Never null: the flag of a value, then 0x00 for true and 0xFF for false.
             const auto* v = std::get_if<bool>(&value);
-            const bool truth = v != nullptr && *v;
-            const std::uint8_t flag = truth ? 0x00 : 0xFF;
-            key.push_back(keyColumn.ascending ? flag : static_cast<std::uint8_t>(~flag));
+            const std::uint8_t truth = v != nullptr && *v ? 0x00 : 0xFF;
+            key.push_back(keyColumn.ascending ? kAscendingValue : kDescendingValue);
+            key.push_back(keyColumn.ascending ? truth : static_cast<std::uint8_t>(~truth));
             continue;
         }
         if (isNull(value)) {
@@ -301,9 +323,12 @@ Result<std::vector<std::uint8_t>> encode(const TableDefinition& table, const Tab
         key.push_back(keyColumn.ascending ? kAscendingValue : kDescendingValue);
         const std::size_t start = key.size();
         JET_TRY(appendValue(key, column, value));
-        if (!keyColumn.ascending)
+        if (!keyColumn.ascending) {
             for (std::size_t i = start; i < key.size(); ++i)
                 key[i] = static_cast<std::uint8_t>(~key[i]);
+            // A descending text ends with one more byte.
+            if (column.type == layout::kTypeText) key.push_back(kKeyEnd);
+        }
     }
     return key;
 }

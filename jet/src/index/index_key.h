@@ -17,12 +17,14 @@ namespace jet {
 //  - integers, AutoNumber, currency: big-endian with the sign bit flipped; bytes as they are;
 //  - single, double, date/time: the IEEE bits big-endian, the sign bit flipped for a positive
 //    value, every bit flipped for a negative one;
-//  - boolean: the flag byte alone, 0x00 for true and 0xFF for false (inverted descending);
-//  - GUID: the 16 bytes as stored;
+//  - boolean: 0x00 for true and 0xFF for false;
+//  - GUID: its bytes in written order in two runs of 8, each followed by a run marker;
+//  - decimal: a sign byte and the 16-byte magnitude big-endian, flipped when negative;
 //  - text under the General sort order: a weight per character (letters without case and
 //    accent), 0x01, an accent code per character (trailing "no accent" codes dropped), then, when
 //    the text holds characters that sort as if absent (apostrophe, hyphen, control characters),
-//    0x01 0x01 0x01 and for each such character its place and code; 0x00 ends the text.
+//    0x01 0x01 0x01 and for each such character its place and code; 0x00 ends the text (a
+//    descending text, inverted, has one more 0x00).
 namespace index_key {
 
 // Whether `character` has a code this encoder knows: U+0001-U+007F and U+0080-U+00FF.
