@@ -104,6 +104,9 @@ public:
     // numbered here). Memo and OLE values of up to 64 bytes stay in the row, longer ones go to
     // the column's long-value pages (one row up to 3816 bytes, a chain beyond).
     Result<RowLocation> insertRow(std::u16string_view table, const std::vector<Value>& values);
+    // Adds every row of `rows` as insertRow does, all in one write: all of them or none.
+    Result<std::size_t> insertRows(std::u16string_view table,
+                                   const std::vector<std::vector<Value>>& rows);
     // Changes some columns of a record, given as (column index, new value). The record is
     // rewritten in place when it still fits its slot, else moved behind a forwarding pointer;
     // its location stays the same either way.

@@ -324,6 +324,27 @@ Result<ChangeStatement> parseChange(std::u16string_view text) {
 
 namespace jet {
 
+Result<std::size_t> Database::insertRows(std::u16string_view tableName,
+                                         const std::vector<std::vector<Value>>& rows) {
+    DatabaseFile* file = m_impl->file();
+    if (file == nullptr || !file->writable())
+        return Status(StatusCode::readOnly,
+                      "\"" + m_impl->fileName() + "\" is open read-only; nothing was changed");
+    const CatalogEntry* entry = m_impl->catalogue().findUserTable(tableName);
+    if (entry == nullptr)
+        return Status(StatusCode::notFound, "there is no table \"" +
+                                                toUtf8(std::u16string(tableName)) + "\" in \"" +
+                                                m_impl->fileName() + "\"");
+    JET_TRY(file->lockExclusive());
+    FileLockGuard guard(file);
+    Transaction transaction(*file);
+    auto writer = RowWriter::open(transaction, entry->tdefPage(), entry->name);
+    JET_TRY(writer);
+    for (const std::vector<Value>& row : rows) JET_TRY(writer->insert(row));
+    JET_TRY(transaction.commit());
+    return rows.size();
+}
+
 Result<std::size_t> Database::change(std::u16string_view text) {
     auto statement = sql::parseChange(text);
     JET_TRY(statement);
