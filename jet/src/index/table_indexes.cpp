@@ -117,7 +117,9 @@ Status TableIndexes::change(const std::optional<StoredRow>& before,
         Entry after;
     };
     std::vector<Plan> plans(m_indexes.size());
-    // Every check first, so that a refused change leaves the trees untouched.
+    // The keys first: a key that cannot be computed, or a missing required value, refuses the
+    // change before any tree is touched. A duplicate is found while the entries move; the
+    // transaction is then never committed, so the file stays as it was either way.
     for (std::size_t i = 0; i < m_indexes.size(); ++i) {
         const TableIndex& index = m_indexes[i];
         if (oldValues) {
