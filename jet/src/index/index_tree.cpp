@@ -65,16 +65,21 @@ Result<std::uint32_t> freePageInFile(Transaction& transaction, const std::string
 }  // namespace
 
 IndexTree::IndexTree(Transaction& transaction, const TableIndex& index, std::uint32_t tdefPage,
-                     std::string where)
+                     std::string where, IndexPageCache* cache)
     : m_source(&transaction),
       m_transaction(&transaction),
       m_index(index),
       m_tdefPage(tdefPage),
-      m_where(std::move(where)) {}
+      m_where(std::move(where)),
+      m_pages(cache != nullptr ? cache->pages : m_ownPages.pages) {}
 
 IndexTree::IndexTree(const PageSource& source, const TableIndex& index, std::uint32_t tdefPage,
                      std::string where)
-    : m_source(&source), m_index(index), m_tdefPage(tdefPage), m_where(std::move(where)) {}
+    : m_source(&source),
+      m_index(index),
+      m_tdefPage(tdefPage),
+      m_where(std::move(where)),
+      m_pages(m_ownPages.pages) {}
 
 Result<IndexPage*> IndexTree::load(std::uint32_t pageNumber) {
     auto found = m_pages.find(pageNumber);

@@ -12,6 +12,12 @@
 
 namespace jet {
 
+// Index pages decoded once and kept for the rest of a transaction, shared by the trees of one
+// table's indexes (every change to them goes through IndexTree, which keeps them current).
+struct IndexPageCache {
+    std::map<std::uint32_t, IndexPage> pages;
+};
+
 // The B-tree of one physical index, changed through a Transaction. Entries are kept in byte
 // order; each node entry repeats the last entry under its child, and a node's rightmost child
 // at the right edge of its level is its tail. The root stays on its page: when it fills, its
@@ -21,8 +27,10 @@ namespace jet {
 // flush() writes them back.
 class IndexTree {
 public:
+    // With `cache`, decoded pages are taken from it and left in it; it must belong to this
+    // transaction.
     IndexTree(Transaction& transaction, const TableIndex& index, std::uint32_t tdefPage,
-              std::string where);
+              std::string where, IndexPageCache* cache = nullptr);
     // Reading only: entries() and rowsWithKey().
     IndexTree(const PageSource& source, const TableIndex& index, std::uint32_t tdefPage,
               std::string where);
@@ -58,7 +66,8 @@ private:
     TableIndex m_index;
     std::uint32_t m_tdefPage;
     std::string m_where;
-    std::map<std::uint32_t, IndexPage> m_pages;
+    IndexPageCache m_ownPages;
+    std::map<std::uint32_t, IndexPage>& m_pages;
     std::map<std::uint32_t, bool> m_dirty;
 };
 

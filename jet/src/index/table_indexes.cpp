@@ -35,13 +35,18 @@ struct Entry {
 }  // namespace
 
 TableIndexes::TableIndexes(Transaction& transaction, const TableDefinition& table,
-                           std::vector<TableIndex> indexes)
-    : m_transaction(&transaction), m_table(&table), m_indexes(std::move(indexes)) {}
+                           std::vector<TableIndex> indexes, IndexPageCache* pages)
+    : m_transaction(&transaction), m_table(&table), m_indexes(std::move(indexes)), m_pages(pages) {}
 
-Result<TableIndexes> TableIndexes::open(Transaction& transaction, const TableDefinition& table) {
+Result<TableIndexes> TableIndexes::open(Transaction& transaction, const TableDefinition& table,
+                                        Memory* memory) {
+    if (memory != nullptr && memory->indexes)
+        return TableIndexes(transaction, table, *memory->indexes, &memory->pages);
     auto indexes = readTableIndexes(transaction, table);
     JET_TRY(indexes);
-    return TableIndexes(transaction, table, std::move(*indexes));
+    if (memory == nullptr) return TableIndexes(transaction, table, std::move(*indexes), nullptr);
+    memory->indexes = *indexes;
+    return TableIndexes(transaction, table, std::move(*indexes), &memory->pages);
 }
 
 Result<std::vector<Value>> TableIndexes::keyValues(const StoredRow& row) const {
@@ -149,7 +154,7 @@ Status TableIndexes::change(const std::optional<StoredRow>& before,
         Plan& plan = plans[i];
         if (plan.before.present == plan.after.present && plan.before.whole == plan.after.whole)
             continue;
-        IndexTree tree(*m_transaction, index, table.tdefPage, where);
+        IndexTree tree(*m_transaction, index, table.tdefPage, where, m_pages);
         int distinctChange = 0;
         if (plan.before.present) {
             JET_TRY(tree.remove(plan.before.whole));

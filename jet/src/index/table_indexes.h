@@ -8,6 +8,7 @@
 
 #include "data_page.h"
 #include "index/index_definition.h"
+#include "index/index_tree.h"
 #include "jet/status.h"
 #include "jet/value.h"
 #include "table_definition.h"
@@ -20,8 +21,16 @@ namespace jet {
 // forbid, and moves the entries; the distinct-key counts in the table definition follow.
 class TableIndexes {
 public:
-    // Errors: as readTableIndexes.
-    static Result<TableIndexes> open(Transaction& transaction, const TableDefinition& table);
+    // What one table's index work keeps between the rows of one transaction: the descriptors and
+    // the decoded pages.
+    struct Memory {
+        std::optional<std::vector<TableIndex>> indexes;
+        IndexPageCache pages;
+    };
+    // Errors: as readTableIndexes. With `memory` (of this transaction and table), descriptors and
+    // pages read before are taken from it.
+    static Result<TableIndexes> open(Transaction& transaction, const TableDefinition& table,
+                                     Memory* memory = nullptr);
 
     bool empty() const { return m_indexes.empty(); }
     const std::vector<TableIndex>& indexes() const { return m_indexes; }
@@ -40,12 +49,13 @@ public:
 
 private:
     TableIndexes(Transaction& transaction, const TableDefinition& table,
-                 std::vector<TableIndex> indexes);
+                 std::vector<TableIndex> indexes, IndexPageCache* pages);
     Result<std::vector<Value>> keyValues(const StoredRow& row) const;
 
     Transaction* m_transaction;
     const TableDefinition* m_table;
     std::vector<TableIndex> m_indexes;
+    IndexPageCache* m_pages;
 };
 
 }  // namespace jet

@@ -153,10 +153,11 @@ Guid randomGuid() {
 
 // Moves the table's index entries for a row going from `before` to `after`.
 Status keepIndexes(Transaction& transaction, const TableDefinition& table,
+                   TableIndexes::Memory& memory,
                    const std::optional<TableIndexes::StoredRow>& before,
                    const std::optional<TableIndexes::StoredRow>& after) {
     if (table.indexes.empty()) return {};
-    auto indexes = TableIndexes::open(transaction, table);
+    auto indexes = TableIndexes::open(transaction, table, &memory);
     JET_TRY(indexes);
     return indexes->change(before, after);
 }
@@ -544,7 +545,7 @@ Result<RowLocation> RowWriter::insert(const std::vector<Value>& values) {
         return corrupt("cannot lay out a record of " + where() + " from its table definition");
     auto placed = placeRow(image, 0, nullptr);
     JET_TRY(placed);
-    JET_TRY(keepIndexes(*m_transaction, m_table, std::nullopt,
+    JET_TRY(keepIndexes(*m_transaction, m_table, *m_indexMemory, std::nullopt,
                         TableIndexes::StoredRow{image, *placed}));
     JET_TRY(adjustTableDefinition(+1, &autoNumbers));
     return RowLocation{placed->pageNumber, placed->rowIndex};
@@ -602,7 +603,7 @@ Status RowWriter::update(RowLocation row, std::uint64_t expectedVersion,
             image.size() != slotLength)
             return corrupt("cannot lay out a record of " + where() + " from its table definition");
         if (keyChanges)
-            JET_TRY(keepIndexes(*m_transaction, m_table,
+            JET_TRY(keepIndexes(*m_transaction, m_table, *m_indexMemory,
                                 TableIndexes::StoredRow{stored->bytes, slot},
                                 TableIndexes::StoredRow{image, slot}));
         auto page = m_transaction->page(stored->holder.pageNumber);
@@ -623,7 +624,8 @@ Status RowWriter::update(RowLocation row, std::uint64_t expectedVersion,
     if (!build::encodeRowImage(m_columns, cells, m_shape, image) || image.size() != *size)
         return corrupt("cannot lay out a record of " + where() + " from its table definition");
     if (keyChanges)
-        JET_TRY(keepIndexes(*m_transaction, m_table, TableIndexes::StoredRow{stored->bytes, slot},
+        JET_TRY(keepIndexes(*m_transaction, m_table, *m_indexMemory,
+                            TableIndexes::StoredRow{stored->bytes, slot},
                             TableIndexes::StoredRow{image, slot}));
     auto target = placeRow(image, layout::kRowSlotHidden, nullptr);
     JET_TRY(target);
@@ -655,7 +657,7 @@ Status RowWriter::remove(RowLocation row, std::uint64_t expectedVersion) {
     auto stored = locate(row);
     JET_TRY(stored);
     JET_TRY(checkVersion(*stored, row, expectedVersion));
-    JET_TRY(keepIndexes(*m_transaction, m_table,
+    JET_TRY(keepIndexes(*m_transaction, m_table, *m_indexMemory,
                         TableIndexes::StoredRow{stored->bytes, {row.pageNumber, row.rowIndex}},
                         std::nullopt));
     // The record's own slot, and the hidden bytes of a moved record, which other readers would

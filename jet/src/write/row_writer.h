@@ -8,6 +8,7 @@
 
 #include "compose/row_image.h"
 #include "compose/table_layout.h"
+#include "index/table_indexes.h"
 #include "jet/result_set.h"
 #include "jet/status.h"
 #include "jet/value.h"
@@ -89,6 +90,8 @@ private:
     TableDefinition m_table;
     std::vector<build::ColumnLayout> m_columns;  // parallel to m_table.columns
     build::RowShape m_shape;
+    // The index work of this writer's transaction, kept between its rows.
+    std::shared_ptr<TableIndexes::Memory> m_indexMemory = std::make_shared<TableIndexes::Memory>();
 };
 
 }  // namespace jet
