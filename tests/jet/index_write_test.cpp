@@ -10,8 +10,10 @@
 #include "build_test_support.h"
 #include "catalogue.h"
 #include "index/index_definition.h"
+#include "index/index_tree.h"
 #include "index_oracle.h"
 #include "page_source.h"
+#include "usage_map.h"
 #include "write_test_support.h"
 
 namespace {
@@ -176,6 +178,35 @@ struct RandomRun {
     std::vector<std::size_t> keyColumns;  // columns an update may change
 };
 
+// Every page of each index's tree is in the index's own usage map and not among the file's free
+// pages (Access would give a free page to something else).
+void expectIndexPagesAccountedFor(const std::filesystem::path& file, const std::string& table) {
+    auto source = jet::PageSource::openFile(file, false);
+    ASSERT_TRUE(source) << source.status().message();
+    auto catalogue = jet::Catalogue::read(**source);
+    ASSERT_TRUE(catalogue) << catalogue.status().message();
+    const jet::CatalogEntry* entry = catalogue->findUserTable(jet::fromUtf8(table));
+    ASSERT_NE(entry, nullptr);
+    auto definition = jet::TableDefinition::read(**source, entry->tdefPage(), entry->name);
+    ASSERT_TRUE(definition) << definition.status().message();
+    auto indexes = jet::readTableIndexes(**source, *definition);
+    ASSERT_TRUE(indexes) << indexes.status().message();
+    const std::vector<std::uint32_t> free = pagesMarkedFree(JetFileInspector(file));
+    for (const jet::TableIndex& index : *indexes) {
+        jet::IndexTree tree(**source, index, entry->tdefPage(), table);
+        auto pages = tree.pages();
+        ASSERT_TRUE(pages) << pages.status().message();
+        auto owned = jet::UsageMap::readPages(**source, index.ownedPages, table);
+        ASSERT_TRUE(owned) << owned.status().message();
+        for (std::uint32_t page : *pages) {
+            EXPECT_TRUE(std::binary_search(owned->begin(), owned->end(), page))
+                << "index " << index.displayName() << ": page " << page << " not in its map";
+            EXPECT_EQ(std::count(free.begin(), free.end(), page), 0)
+                << "index " << index.displayName() << ": page " << page << " is marked free";
+        }
+    }
+}
+
 // The level of each index's root page (0: the root is a leaf).
 std::vector<int> rootLevels(const std::filesystem::path& file, const std::string& table) {
     auto source = jet::PageSource::openFile(file, false);
@@ -251,6 +282,7 @@ void runRandom(const RandomRun& run) {
             std::filesystem::copy_file(scene.file, taken.back());
             ASSERT_EQ(scene.rows().size(), model.size()) << "op " << op;
             for (int level : rootLevels(scene.file, run.table)) deepest = std::max(deepest, level);
+            expectIndexPagesAccountedFor(scene.file, run.table);
         }
     }
     EXPECT_GE(deepest, 2) << "the run never grew an index to three levels";
@@ -262,6 +294,7 @@ void runRandom(const RandomRun& run) {
     }
     for (int level : rootLevels(scene.file, run.table))
         EXPECT_LE(level, 1) << "emptied pages left the tree as deep as at its largest";
+    expectIndexPagesAccountedFor(scene.file, run.table);
     taken.push_back(snapshots.file("last.mdb"));
     std::filesystem::copy_file(scene.file, taken.back());
     scene.check("after " + std::to_string(accepted) + " changes", model);

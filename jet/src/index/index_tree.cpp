@@ -388,6 +388,27 @@ Result<std::vector<Bytes>> IndexTree::entries() {
     return out;
 }
 
+Result<std::vector<std::uint32_t>> IndexTree::pages() {
+    std::vector<std::uint32_t> out;
+    std::vector<std::uint32_t> level = {m_index.rootPage};
+    for (std::size_t depth = 0; !level.empty(); ++depth) {
+        if (depth > kMaxDepth)
+            return corrupt("index " + m_index.displayName() + " of " + m_where +
+                           " is deeper than any Jet index");
+        std::vector<std::uint32_t> below;
+        for (const std::uint32_t number : level) {
+            out.push_back(number);
+            auto page = load(number);
+            JET_TRY(page);
+            if ((*page)->leaf) continue;
+            for (const Bytes& entry : (*page)->entries) below.push_back(childOf(entry));
+            if ((*page)->tail != 0) below.push_back((*page)->tail);
+        }
+        level = std::move(below);
+    }
+    return out;
+}
+
 Status IndexTree::flush() {
     for (const auto& [number, dirty] : m_dirty) {
         if (!dirty) continue;

@@ -45,6 +45,9 @@ public:
     // Every leaf entry, leftmost leaf first along the sibling chain. Errors: corrupt for a
     // damaged page or a chain that loops.
     Result<std::vector<std::vector<std::uint8_t>>> entries();
+    // Every page of the tree, root first, each level after the one above. Errors: corrupt for a
+    // damaged page or a tree deeper than any Jet index.
+    Result<std::vector<std::uint32_t>> pages();
     // Writes every changed page into the transaction.
     Status flush();
 
