@@ -39,20 +39,29 @@ void writeSqlite(const std::filesystem::path& path, const collection::SyntheticO
     std::filesystem::remove(path);
     sqlite3* db = nullptr;
     check(sqlite3_open(path.c_str(), &db), db, "open");
-    check(sqlite3_exec(db, "PRAGMA journal_mode=OFF; PRAGMA synchronous=OFF; BEGIN", nullptr, nullptr, nullptr), db, "begin");
+    check(sqlite3_exec(db, "PRAGMA journal_mode=OFF; PRAGMA synchronous=OFF; BEGIN", nullptr,
+                       nullptr, nullptr),
+          db, "begin");
     const auto spec = collection::syntheticCollection(options);
     for (const auto& table : spec.tables) {
         const std::string name = jet::toUtf8(table.name);
-        check(sqlite3_exec(db, ("CREATE TABLE " + name + " (kholase TEXT, porsesh TEXT, pasokh TEXT, pavaraghi TEXT)").c_str(),
-                           nullptr, nullptr, nullptr), db, "create");
+        check(sqlite3_exec(db,
+                           ("CREATE TABLE " + name +
+                            " (kholase TEXT, porsesh TEXT, pasokh TEXT, pavaraghi TEXT)")
+                               .c_str(),
+                           nullptr, nullptr, nullptr),
+              db, "create");
         sqlite3_stmt* insert = nullptr;
-        check(sqlite3_prepare_v2(db, ("INSERT INTO " + name + " VALUES (?, ?, ?, ?)").c_str(), -1, &insert, nullptr), db, "prepare");
+        check(sqlite3_prepare_v2(db, ("INSERT INTO " + name + " VALUES (?, ?, ?, ?)").c_str(), -1,
+                                 &insert, nullptr),
+              db, "prepare");
         std::vector<jet::Value> row;
         auto source = table.source;
         while (source(row)) {
             for (int i = 0; i < 4; ++i) {
                 const auto& text = std::get<std::u16string>(row[static_cast<std::size_t>(i)]);
-                sqlite3_bind_text16(insert, i + 1, text.data(), static_cast<int>(text.size() * 2), SQLITE_TRANSIENT);
+                sqlite3_bind_text16(insert, i + 1, text.data(), static_cast<int>(text.size() * 2),
+                                    SQLITE_TRANSIENT);
             }
             check(sqlite3_step(insert), db, "insert");
             sqlite3_reset(insert);
@@ -79,7 +88,8 @@ const BenchFile& benchFile(std::uint32_t recordsPerTopic) {
     const auto options = optionsFor(recordsPerTopic);
     if (!std::filesystem::exists(file.mdb)) {
         std::cerr << "generating " << file.mdb << " ...\n";
-        const jet::Status status = jet::createDatabase(file.mdb, collection::syntheticCollection(options));
+        const jet::Status status =
+            jet::createDatabase(file.mdb, collection::syntheticCollection(options));
         if (!status.ok()) throw std::runtime_error(status.message());
     }
     if (!std::filesystem::exists(file.sqlite)) {

@@ -20,7 +20,8 @@ TitleShare shareOf(std::int64_t argument) {
 }
 
 std::u16string filterStatement(TitleShare share) {
-    return u"SELECT * FROM kolliyat where kholase like '%" + collection::titleMarker(share) + u"%'\r\n";
+    return u"SELECT * FROM kolliyat where kholase like '%" + collection::titleMarker(share) +
+           u"%'\r\n";
 }
 
 void reportRows(benchmark::State& state, std::size_t rows) {
@@ -68,7 +69,8 @@ void BM_TitleFilter_SQLite(benchmark::State& state) {
     sqlite3* db = nullptr;
     if (sqlite3_open_v2(file.sqlite.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK)
         return state.SkipWithError("cannot open the SQLite file");
-    const std::string pattern = "%" + jet::toUtf8(collection::titleMarker(shareOf(state.range(1)))) + "%";
+    const std::string pattern =
+        "%" + jet::toUtf8(collection::titleMarker(shareOf(state.range(1)))) + "%";
     sqlite3_stmt* query = nullptr;
     sqlite3_prepare_v2(db, "SELECT * FROM kolliyat WHERE kholase LIKE ?", -1, &query, nullptr);
     std::size_t rows = 0;
@@ -115,7 +117,8 @@ void BM_OpenCollection_Kelvora(benchmark::State& state) {
     // Opening the file, then the master record set and the record set of each of the seven
     // sources, as start-up does.
     const auto& file = bench::benchFile(static_cast<std::uint32_t>(state.range(0)));
-    const std::u16string tables[] = {u"kolliyat", u"ejaz", u"elm", u"payambaran", u"vahy", u"mohamad", u"pkelvora"};
+    const std::u16string tables[] = {u"kolliyat", u"ejaz",    u"elm",     u"payambaran",
+                                     u"vahy",     u"mohamad", u"pkelvora"};
     for (auto _ : state) {
         auto database = jet::Database::open(file.mdb, jet::Database::Mode::readOnly);
         if (!database.ok()) return state.SkipWithError(database.status().message().c_str());

@@ -68,7 +68,8 @@ StartResult startAndWait(const std::string& program, const std::filesystem::path
         XWindowAttributes attributes;
         if (XGetWindowAttributes(display, event.xmap.window, &attributes) == 0) continue;
         if (attributes.width == 450 && attributes.height == 479) {
-            result.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+            result.seconds =
+                std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
             result.residentMiB = residentMiB(pid);
             break;
         }
@@ -78,11 +79,14 @@ StartResult startAndWait(const std::string& program, const std::filesystem::path
     return result;
 }
 
-void runStart(benchmark::State& state, const std::string& program, const std::filesystem::path& mdb) {
-    const auto folder = std::filesystem::temp_directory_path() / ("kelvora-start-" + std::to_string(getpid()));
+void runStart(benchmark::State& state, const std::string& program,
+              const std::filesystem::path& mdb) {
+    const auto folder =
+        std::filesystem::temp_directory_path() / ("kelvora-start-" + std::to_string(getpid()));
     std::filesystem::create_directories(folder);
     std::filesystem::remove(folder / "kelvora.mdb");
-    if (!mdb.empty()) std::filesystem::create_symlink(std::filesystem::absolute(mdb), folder / "kelvora.mdb");
+    if (!mdb.empty())
+        std::filesystem::create_symlink(std::filesystem::absolute(mdb), folder / "kelvora.mdb");
     double memory = 0;
     for (auto _ : state) {
         const StartResult result = startAndWait(program, folder);
@@ -94,12 +98,18 @@ void runStart(benchmark::State& state, const std::string& program, const std::fi
         memory = result.residentMiB;
     }
     state.counters["resident_MiB"] = memory;
-    if (!mdb.empty()) state.counters["file_MiB"] = static_cast<double>(std::filesystem::file_size(mdb)) / (1 << 20);
+    if (!mdb.empty())
+        state.counters["file_MiB"] =
+            static_cast<double>(std::filesystem::file_size(mdb)) / (1 << 20);
     std::filesystem::remove_all(folder);
 }
 
-void BM_Start_BareQtWindow(benchmark::State& state) { runStart(state, g_bare, {}); }
-void BM_Start_Kelvora_Shipped(benchmark::State& state) { runStart(state, g_kelvora, g_shipped); }
+void BM_Start_BareQtWindow(benchmark::State& state) {
+    runStart(state, g_bare, {});
+}
+void BM_Start_Kelvora_Shipped(benchmark::State& state) {
+    runStart(state, g_kelvora, g_shipped);
+}
 void BM_Start_Kelvora_Generated10k(benchmark::State& state) {
     runStart(state, g_kelvora, bench::benchFile(10000).mdb);
 }
@@ -121,9 +131,18 @@ int main(int argc, char* argv[]) {
     }
     XSelectInput(g_display, DefaultRootWindow(g_display), SubstructureNotifyMask);
     XSync(g_display, False);
-    benchmark::RegisterBenchmark("BM_Start_BareQtWindow", BM_Start_BareQtWindow)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
-    benchmark::RegisterBenchmark("BM_Start_Kelvora_Shipped", BM_Start_Kelvora_Shipped)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
-    benchmark::RegisterBenchmark("BM_Start_Kelvora_Generated10k", BM_Start_Kelvora_Generated10k)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+    benchmark::RegisterBenchmark("BM_Start_BareQtWindow", BM_Start_BareQtWindow)
+        ->UseManualTime()
+        ->Unit(benchmark::kMillisecond)
+        ->Iterations(10);
+    benchmark::RegisterBenchmark("BM_Start_Kelvora_Shipped", BM_Start_Kelvora_Shipped)
+        ->UseManualTime()
+        ->Unit(benchmark::kMillisecond)
+        ->Iterations(10);
+    benchmark::RegisterBenchmark("BM_Start_Kelvora_Generated10k", BM_Start_Kelvora_Generated10k)
+        ->UseManualTime()
+        ->Unit(benchmark::kMillisecond)
+        ->Iterations(5);
     int benchArgc = argc - 3;
     argv[3] = argv[0];
     benchmark::Initialize(&benchArgc, argv + 3);

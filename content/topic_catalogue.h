@@ -14,13 +14,13 @@ inline constexpr int kTopicCount = 6;
 
 struct SourceEntry {
     Source source;
-    QString table;          // content table
-    QString savedQuery;     // opened by name as the master record set
-    QString recordSet;      // the statement-driven record set behind the view
+    QString table;       // content table
+    QString savedQuery;  // opened by name as the master record set
+    QString recordSet;   // the statement-driven record set behind the view
     QString masterRecordSet;
     QString masterLink;
     QString viewLink;
-    QString viewWord;       // the suffix of the view's component names
+    QString viewWord;  // the suffix of the view's component names
 };
 
 // The fixed catalogue, in catalogue order (the order everything is opened in).

@@ -18,8 +18,8 @@
 
 #include "browser/Unit1.h"
 #include "controls/accessibility.h"
-#include "controls/window_chrome.h"
 #include "controls/fonts.h"
+#include "controls/window_chrome.h"
 #include "shell/taskbar.h"
 #include "shell/vorudi.h"
 
@@ -98,12 +98,14 @@ private:
 
 }  // namespace
 
-QString fatalReportText(const QString& typeName, const QString& moduleName,
-                        std::uintptr_t address, const QString& message) {
-    QString text = QStringLiteral("Exception %1 in module %2 at %3.\n")
-                       .arg(typeName, moduleName,
-                            QStringLiteral("%1").arg(static_cast<qulonglong>(address & 0xFFFFFFFFu),
-                                                     8, 16, QLatin1Char('0')).toUpper());
+QString fatalReportText(const QString& typeName, const QString& moduleName, std::uintptr_t address,
+                        const QString& message) {
+    QString text =
+        QStringLiteral("Exception %1 in module %2 at %3.\n")
+            .arg(typeName, moduleName,
+                 QStringLiteral("%1")
+                     .arg(static_cast<qulonglong>(address & 0xFFFFFFFFu), 8, 16, QLatin1Char('0'))
+                     .toUpper());
     text += message;
     if (!message.isEmpty() && !message.endsWith(QLatin1Char('.'))) text += QLatin1Char('.');
     text += QLatin1Char('\n');
@@ -136,8 +138,8 @@ int runProgram(QApplication& app, const StartupSeams& seams) {
                            reinterpret_cast<const void*>(&runProgram));
     }
     form2->setBrowsingWindow(main.get());
-    controls::applyWindowChrome(*main, QSize(browser::Tmain::kClientWidth,
-                                             browser::Tmain::kClientHeight));
+    controls::applyWindowChrome(*main,
+                                QSize(browser::Tmain::kClientWidth, browser::Tmain::kClientHeight));
     keepOffTaskbar(*main);
 
     centreOnDesktop(*form2);

@@ -35,7 +35,7 @@ int runProgram(QApplication& app, const StartupSeams& seams = {});
 // The text of the fatal start-up report: "Exception <type> in module <module> at <address>.",
 // a line break, the error's message with a full stop unless empty or already ending in one,
 // and a final line break. The address is printed as eight hexadecimal digits.
-QString fatalReportText(const QString& typeName, const QString& moduleName,
-                        std::uintptr_t address, const QString& message);
+QString fatalReportText(const QString& typeName, const QString& moduleName, std::uintptr_t address,
+                        const QString& message);
 
 }  // namespace shell

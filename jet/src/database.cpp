@@ -37,8 +37,10 @@ Result<std::shared_ptr<const TableRows>> DatabaseImpl::currentRows(const TableDe
     // Bytes in memory never change; a file's token is taken before its rows are read, so a
     // change made while they are read shows in the next token.
     std::optional<FileChangeToken> token;
-    if (m_file == nullptr) token.emplace().settled = true;
-    else token = m_file->changeToken();
+    if (m_file == nullptr)
+        token.emplace().settled = true;
+    else
+        token = m_file->changeToken();
     if (token) {
         const auto kept = m_kept.find(table.tdefPage);
         if (kept != m_kept.end() && kept->second.token.settled &&
@@ -47,8 +49,10 @@ Result<std::shared_ptr<const TableRows>> DatabaseImpl::currentRows(const TableDe
     }
     auto rows = readTableRows(*m_source, table);
     JET_TRY(rows);
-    if (token) m_kept[table.tdefPage] = KeptRows{*token, *rows, {}};
-    else m_kept.erase(table.tdefPage);
+    if (token)
+        m_kept[table.tdefPage] = KeptRows{*token, *rows, {}};
+    else
+        m_kept.erase(table.tdefPage);
     return rows;
 }
 
@@ -136,9 +140,8 @@ Result<bool> Database::checkByName(std::u16string_view name) {
 Result<ResultSet> Database::readRow(std::u16string_view table, RowLocation row) {
     const CatalogEntry* entry = m_impl->catalogue().findUserTable(table);
     if (entry == nullptr)
-        return Status(StatusCode::notFound, "there is no table \"" +
-                                                toUtf8(std::u16string(table)) + "\" in \"" +
-                                                m_impl->fileName() + "\"");
+        return Status(StatusCode::notFound, "there is no table \"" + toUtf8(std::u16string(table)) +
+                                                "\" in \"" + m_impl->fileName() + "\"");
     DatabaseFile* file = m_impl->file();
     if (file != nullptr) JET_TRY(file->lockShared());
     FileLockGuard guard(file);

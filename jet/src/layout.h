@@ -54,13 +54,13 @@ inline constexpr std::size_t kHeaderUnknown6A = 0x6A;
 inline constexpr std::size_t kHeaderSortOrder = 0x6E;
 inline constexpr std::size_t kHeaderSortOrderVersion = 0x71;
 inline constexpr std::size_t kHeaderCreationDate = 0x72;
-inline constexpr std::size_t kHeaderAfterMask = 0x98;  // uint32 0x654
+inline constexpr std::size_t kHeaderAfterMask = 0x98;          // uint32 0x654
 inline constexpr std::size_t kHeaderEngineVersionText = 0x9C;  // "4.0\0"
-inline constexpr std::size_t kHeaderCommitSlots = 0xE00;  // 256 x {00 01} when idle
+inline constexpr std::size_t kHeaderCommitSlots = 0xE00;       // 256 x {00 01} when idle
 inline constexpr std::size_t kHeaderCommitSlotCount = 256;
 inline constexpr std::array<std::uint8_t, 3> kHeaderAfterType = {0x01, 0x00, 0x00};
-inline constexpr std::array<std::uint8_t, 16> kHeaderMagicText = {'S', 't', 'a', 'n', 'd', 'a', 'r', 'd', ' ',
-                                                                  'J', 'e', 't', ' ', 'D', 'B', 0};
+inline constexpr std::array<std::uint8_t, 16> kHeaderMagicText = {
+    'S', 't', 'a', 'n', 'd', 'a', 'r', 'd', ' ', 'J', 'e', 't', ' ', 'D', 'B', 0};
 // The first 8 bytes of the masked area, as every Jet 4 file has them (after unmasking).
 inline constexpr std::array<std::uint8_t, 8> kHeaderMaskedConstants = {0x00, 0x01, 0x00, 0x00,
                                                                        0x01, 0x01, 0x00, 0x00};
@@ -141,15 +141,15 @@ inline constexpr std::size_t kDataRowCount = 0x0C;
 inline constexpr std::size_t kDataRowSlots = 0x0E;
 inline constexpr std::size_t kDataInitialFreeSpace = kPageSize - kDataRowSlots;  // 4082
 inline constexpr std::uint16_t kRowSlotOffsetMask = 0x1FFF;
-inline constexpr std::uint16_t kRowSlotMoved = 0x4000;     // slot holds a pointer to the row
-inline constexpr std::uint16_t kRowSlotHidden = 0x8000;    // target of a moved row
-inline constexpr std::uint16_t kRowSlotDeleted = 0xC000;   // both bits
+inline constexpr std::uint16_t kRowSlotMoved = 0x4000;    // slot holds a pointer to the row
+inline constexpr std::uint16_t kRowSlotHidden = 0x8000;   // target of a moved row
+inline constexpr std::uint16_t kRowSlotDeleted = 0xC000;  // both bits
 inline constexpr std::size_t kMaxRowsPerPage = 255;
 inline constexpr std::size_t kMaxRowSize = 4060;
 
 // ---- row (offsets from the row's first byte; the trailer is read backwards from its end)
 inline constexpr std::size_t kRowColumnCount = 0;  // uint16: column slots in this row
-inline constexpr std::size_t kRowFixedArea = 2;    // fixed column c at kRowFixedArea + c.fixedOffset
+inline constexpr std::size_t kRowFixedArea = 2;  // fixed column c at kRowFixedArea + c.fixedOffset
 inline constexpr std::size_t kRowTrailerField = 2;  // variable count, each offset, end of data
 inline constexpr std::size_t kRowPointerSize = 4;   // a moved row's pointer; an LVAL chain link
 // Jet's 2 GB limit on a database file, in pages.
@@ -211,10 +211,10 @@ inline constexpr std::uint8_t kColumnFlagHyperlink = 0x80;
 inline constexpr std::uint8_t kColumnExtFlagCompressed = 0x01;
 inline constexpr std::uint16_t kSortOrderGeneral = 1033;
 inline constexpr std::uint8_t kSortOrderVersionLegacy = 0;  // Access 2000-2007 "General"
-inline constexpr std::size_t kColumnFixedOffsetNone = 0;   // what Jet writes for variable columns
+inline constexpr std::size_t kColumnFixedOffsetNone = 0;    // what Jet writes for variable columns
 
 // real (physical) index descriptor (52 bytes)
-inline constexpr std::size_t kRealIndexMagic = 0;  // 0x783
+inline constexpr std::size_t kRealIndexMagic = 0;    // 0x783
 inline constexpr std::size_t kRealIndexColumns = 4;  // 10 x {col_num 2, order 1}
 inline constexpr std::size_t kRealIndexColumnSlots = 10;
 inline constexpr std::uint16_t kRealIndexUnusedColumn = 0xFFFF;
@@ -238,7 +238,7 @@ inline constexpr std::uint8_t kTypeMemo = 0x0C;
 inline constexpr std::uint8_t kTypeGuid = 0x0F;
 inline constexpr std::uint8_t kTypeDecimal = 0x10;
 inline constexpr std::size_t kGuidSize = 16;
-inline constexpr std::size_t kDecimalSize = 17;     // sign byte + 4 x uint32, most significant first
+inline constexpr std::size_t kDecimalSize = 17;  // sign byte + 4 x uint32, most significant first
 inline constexpr std::size_t kDecimalMagnitude = 1;
 inline constexpr std::uint8_t kDecimalNegative = 0x80;
 
@@ -259,7 +259,7 @@ inline constexpr std::size_t kLongValueChunkPointer = 4;  // in front of each ch
 // ---- usage maps
 inline constexpr std::uint8_t kUsageMapInline = 0x00;
 inline constexpr std::uint8_t kUsageMapReference = 0x01;
-inline constexpr std::size_t kUsageMapInlineStart = 1;   // uint32 first page
+inline constexpr std::size_t kUsageMapInlineStart = 1;  // uint32 first page
 inline constexpr std::size_t kUsageMapInlineBitmap = 5;
 inline constexpr std::size_t kUsageMapReferencePages = 1;  // then uint32 bitmap page numbers
 inline constexpr std::size_t kUsageMapReferenceMaxPages = 17;

@@ -53,8 +53,8 @@ Result<LvalRow> readLvalRow(const PageSource& source, std::uint32_t raw, PageBuf
 }
 
 Status deletedRow(std::uint32_t raw, const std::string& where) {
-    return corrupt("long value points at deleted row " + std::to_string(raw & 0xFF) +
-                   " of page " + std::to_string(raw >> 8) + " (" + where + ")");
+    return corrupt("long value points at deleted row " + std::to_string(raw & 0xFF) + " of page " +
+                   std::to_string(raw >> 8) + " (" + where + ")");
 }
 
 Status replaced(const std::string& where) {
@@ -82,8 +82,8 @@ Status walkLongValue(const PageSource& source, const LongValueDescriptor& descri
     if (first->pageStamp != descriptor.stamp) {
         if (reader == LongValueReader::snapshot) return replaced(where);
         return corrupt("long value carries stamp " + hexOffset(descriptor.stamp) +
-                       " but its page " + std::to_string(descriptor.firstRow >> 8) +
-                       " carries " + hexOffset(first->pageStamp) + " (" + where + ")");
+                       " but its page " + std::to_string(descriptor.firstRow >> 8) + " carries " +
+                       hexOffset(first->pageStamp) + " (" + where + ")");
     }
     if (first->missing) return missingRow(descriptor.firstRow, *first, where);
     if (first->deleted && reader == LongValueReader::current)

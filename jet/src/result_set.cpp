@@ -62,8 +62,9 @@ RowLocation ResultSet::location(std::size_t rowIndex) const {
 }
 
 std::uint64_t ResultSet::rowVersion(std::size_t rowIndex) const {
-    return rowIndex < m_data->rowCount() ? fingerprint64(m_data->rows->row(m_data->tableRow(rowIndex)))
-                                         : 0;
+    return rowIndex < m_data->rowCount()
+               ? fingerprint64(m_data->rows->row(m_data->tableRow(rowIndex)))
+               : 0;
 }
 
 Result<Value> ResultSet::value(std::size_t rowIndex, std::size_t columnIndex) const {

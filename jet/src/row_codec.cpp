@@ -104,16 +104,23 @@ Status wrongSize(const ColumnDefinition& column, std::size_t size, const RowWher
 // The stored size of a value of a fixed-size type; 0 for the others.
 std::size_t fixedValueSize(std::uint8_t type) {
     switch (type) {
-        case layout::kTypeByte: return 1;
-        case layout::kTypeInteger: return 2;
+        case layout::kTypeByte:
+            return 1;
+        case layout::kTypeInteger:
+            return 2;
         case layout::kTypeLong:
-        case layout::kTypeSingle: return 4;
+        case layout::kTypeSingle:
+            return 4;
         case layout::kTypeCurrency:
         case layout::kTypeDouble:
-        case layout::kTypeDateTime: return 8;
-        case layout::kTypeGuid: return layout::kGuidSize;
-        case layout::kTypeDecimal: return layout::kDecimalSize;
-        default: return 0;
+        case layout::kTypeDateTime:
+            return 8;
+        case layout::kTypeGuid:
+            return layout::kGuidSize;
+        case layout::kTypeDecimal:
+            return layout::kDecimalSize;
+        default:
+            return 0;
     }
 }
 

@@ -6,8 +6,8 @@
 #include "layout.h"
 #include "long_value.h"
 #include "result_set_data.h"
-#include "table_rows.h"
 #include "row_codec.h"
+#include "table_rows.h"
 #include "text_codec.h"
 #include "usage_map.h"
 
@@ -129,8 +129,8 @@ Result<bool> holdsTableRows(const PageSource& source, const TableDefinition& tab
         JET_TRY(source.readPage(owner, ownerPage));
         std::uint32_t magic = 0;
         ByteReader(ownerPage).u32At(layout::kTdefConstant, magic);
-        if (ownerPage[0] == layout::kPageTableDefinition &&
-            ownerPage[1] == layout::kPageMarker && magic == layout::kTdefMagic)
+        if (ownerPage[0] == layout::kPageTableDefinition && ownerPage[1] == layout::kPageMarker &&
+            magic == layout::kTdefMagic)
             return false;
     }
     return damaged("a data page of page " + std::to_string(owner) +
@@ -211,9 +211,9 @@ Result<ResultSet> takeSnapshot(std::shared_ptr<const PageSource> source,
             text.clear();
             if (column.type == layout::kTypeMemo) {
                 if (field->bytes.empty()) continue;  // a memo with no descriptor is null
-                auto value = readLongValue(*source, field->bytes,
-                                           "column " + toUtf8(column.name) + ", " +
-                                               rows->where(i).text());
+                auto value =
+                    readLongValue(*source, field->bytes,
+                                  "column " + toUtf8(column.name) + ", " + rows->where(i).text());
                 JET_TRY(value);
                 decodeTextInto(*value, text);
             } else {
@@ -228,8 +228,8 @@ Result<ResultSet> takeSnapshot(std::shared_ptr<const PageSource> source,
 
 Result<ResultSet> takeSnapshot(std::shared_ptr<const PageSource> source,
                                const TableDefinition& table, const SnapshotRequest& request) {
-    auto rows = request.only ? readRowAt(*source, table, *request.only)
-                             : readTableRows(*source, table);
+    auto rows =
+        request.only ? readRowAt(*source, table, *request.only) : readTableRows(*source, table);
     JET_TRY(rows);
     return takeSnapshot(std::move(source), std::move(*rows), request);
 }

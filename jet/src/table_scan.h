@@ -41,9 +41,9 @@ Result<MovedRowTarget> followMovedRow(const PageSource& source, const TableDefin
 // Whether `page` (page `pageNumber`, listed in the table's owned-pages map) holds the table's
 // rows: true for a data page stamped with the table, false for a page Jet has since given to
 // another use (a table definition, index, usage bitmap or released page, a long-value page, a
-// page of usage-map rows, a data page of another table). Errors: corrupt, naming the page and `where`, for anything else
-// (a page wiped to zeros or 0xFF, garbage, a data page whose owner is no table): such a page
-// may have held rows, and reading past it would silently lose them.
+// page of usage-map rows, a data page of another table). Errors: corrupt, naming the page and
+// `where`, for anything else (a page wiped to zeros or 0xFF, garbage, a data page whose owner is no
+// table): such a page may have held rows, and reading past it would silently lose them.
 Result<bool> holdsTableRows(const PageSource& source, const TableDefinition& table,
                             std::uint32_t pageNumber, const PageBuffer& page,
                             const std::string& where);

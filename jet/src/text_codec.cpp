@@ -11,7 +11,9 @@ bool isCompressed(std::span<const std::uint8_t> bytes) {
            bytes[1] == layout::kCompressedTextMarker[1];
 }
 
-bool fitsOneByte(char16_t c) { return c != 0 && c < 0x100; }
+bool fitsOneByte(char16_t c) {
+    return c != 0 && c < 0x100;
+}
 
 }  // namespace
 

@@ -64,8 +64,8 @@ inline std::vector<Bytes> writeSeeds(const std::filesystem::path& folder,
     if (jet::createDatabase(built, spec).ok()) seeds.push_back(readBytes(built));
     std::error_code ignored;
     std::filesystem::remove(built, ignored);
-    for (const char* name : {"delTestV2000.mdb", "fixedNumericTestV2000.mdb",
-                             "delColTestV2000.mdb"}) {
+    for (const char* name :
+         {"delTestV2000.mdb", "fixedNumericTestV2000.mdb", "delColTestV2000.mdb"}) {
         Bytes bytes = readBytes(accessFolder / name);
         if (!bytes.empty()) seeds.push_back(std::move(bytes));
     }
@@ -114,12 +114,12 @@ inline std::string describe(const jet::RowLocation& location) {
 // LVAL row up to 3816, a chain beyond; Latin letters compress to one byte each, Persian ones
 // do not.
 inline std::u16string someText(FuzzedDataProvider& in) {
-    static constexpr std::size_t kLengths[] = {0, 1, 31, 32, 33, 63, 64, 65, 255, 1907, 1908,
-                                               1909, 3815, 3816, 3817, 4072, 4073, 6000};
-    std::size_t length = in.ConsumeBool()
-                             ? kLengths[in.ConsumeIntegralInRange<std::size_t>(
-                                   0, std::size(kLengths) - 1)]
-                             : in.ConsumeIntegralInRange<std::size_t>(0, 9000);
+    static constexpr std::size_t kLengths[] = {
+        0, 1, 31, 32, 33, 63, 64, 65, 255, 1907, 1908, 1909, 3815, 3816, 3817, 4072, 4073, 6000};
+    std::size_t length =
+        in.ConsumeBool()
+            ? kLengths[in.ConsumeIntegralInRange<std::size_t>(0, std::size(kLengths) - 1)]
+            : in.ConsumeIntegralInRange<std::size_t>(0, 9000);
     const char16_t letter = in.ConsumeBool() ? u'ب' : static_cast<char16_t>(u'a' + length % 26);
     return std::u16string(length, letter);
 }
@@ -151,11 +151,20 @@ inline std::string runWriteScenario(const std::uint8_t* data, std::size_t size,
     // map, a long value), or anywhere.
     const int patches = in.ConsumeIntegralInRange<int>(0, 3);
     for (int p = 0; p < patches; ++p) {
-        static constexpr std::size_t kFields[] = {
-            0, 1, layout::kDataFreeSpace, layout::kDataOwner, layout::kDataChainStamp,
-            layout::kDataRowCount, layout::kDataRowSlots, layout::kDataRowSlots + 2,
-            layout::kDataRowSlots + 4, layout::kTdefRowCount, layout::kTdefOwnedPagesMap,
-            layout::kTdefFreeSpaceMap, layout::kPageSize - 4, layout::kPageSize - 16};
+        static constexpr std::size_t kFields[] = {0,
+                                                  1,
+                                                  layout::kDataFreeSpace,
+                                                  layout::kDataOwner,
+                                                  layout::kDataChainStamp,
+                                                  layout::kDataRowCount,
+                                                  layout::kDataRowSlots,
+                                                  layout::kDataRowSlots + 2,
+                                                  layout::kDataRowSlots + 4,
+                                                  layout::kTdefRowCount,
+                                                  layout::kTdefOwnedPagesMap,
+                                                  layout::kTdefFreeSpaceMap,
+                                                  layout::kPageSize - 4,
+                                                  layout::kPageSize - 16};
         const std::uint32_t page = in.ConsumeIntegralInRange<std::uint32_t>(1, pageCount - 1);
         const std::size_t start = std::size_t{page} * layout::kPageSize;
         std::size_t offset = 0;
@@ -164,7 +173,8 @@ inline std::string runWriteScenario(const std::uint8_t* data, std::size_t size,
                 offset = kFields[in.ConsumeIntegralInRange<std::size_t>(0, std::size(kFields) - 1)];
                 break;
             case 1: {
-                const std::size_t slot = layout::kDataRowSlots + 2 * in.ConsumeIntegralInRange<std::size_t>(0, 7);
+                const std::size_t slot =
+                    layout::kDataRowSlots + 2 * in.ConsumeIntegralInRange<std::size_t>(0, 7);
                 offset = ((bytes[start + slot] | (bytes[start + slot + 1] << 8)) &
                           layout::kRowSlotOffsetMask) +
                          in.ConsumeIntegralInRange<std::size_t>(0, 80);
@@ -223,7 +233,8 @@ inline std::string runWriteScenario(const std::uint8_t* data, std::size_t size,
             if (changes.empty()) changes.emplace_back(0, someValue(in));
         } else if (kind == 1) {
             for (const jet::ColumnInfo& column : columns)
-                values.push_back(isTextual(column.typeCode) ? someValue(in) : jet::Value(jet::Null{}));
+                values.push_back(isTextual(column.typeCode) ? someValue(in)
+                                                            : jet::Value(jet::Null{}));
         }
 
         const Bytes pre = readBytes(path);
@@ -240,7 +251,9 @@ inline std::string runWriteScenario(const std::uint8_t* data, std::size_t size,
             status = (*database)->deleteRow(table, location, version);
         }
         database->reset();
-        const std::string what = std::string(kind == 0 ? "update" : kind == 1 ? "insert" : "delete") +
+        const std::string what = std::string(kind == 0   ? "update"
+                                             : kind == 1 ? "insert"
+                                                         : "delete") +
                                  " at " + describe(location) + " of " + jet::toUtf8(table);
 
         if (!status.ok()) {
@@ -252,7 +265,8 @@ inline std::string runWriteScenario(const std::uint8_t* data, std::size_t size,
 
         // The write reached the file: read it back from a fresh open.
         auto reader = jet::Database::open(path, jet::Database::Mode::readOnly);
-        if (!reader.ok()) return what + " left a file that does not open: " + reader.status().message();
+        if (!reader.ok())
+            return what + " left a file that does not open: " + reader.status().message();
         if (kind == 2) {
             auto gone = (*reader)->readRow(table, location);
             if (gone.ok() || gone.status().code() != jet::StatusCode::notFound)
@@ -260,13 +274,15 @@ inline std::string runWriteScenario(const std::uint8_t* data, std::size_t size,
                        (gone.ok() ? std::string("rows") : gone.status().message()) + ")";
         } else {
             auto row = (*reader)->readRow(table, *written);
-            if (!row.ok()) return what + ": the record written does not read back: " + row.status().message();
+            if (!row.ok())
+                return what + ": the record written does not read back: " + row.status().message();
             const auto expect = [&](std::size_t c, const jet::Value& value) -> std::string {
                 auto got = row->value(0, c);
                 if (!got.ok()) return "column " + std::to_string(c) + ": " + got.status().message();
                 if (jet::isNull(value) ? !jet::isNull(*got) : !(*got == value))
                     return "column " + std::to_string(c) + " reads back " +
-                           std::to_string(jet::toDisplayText(*got).size()) + " bytes of text, not the " +
+                           std::to_string(jet::toDisplayText(*got).size()) +
+                           " bytes of text, not the " +
                            std::to_string(jet::toDisplayText(value).size()) + " written";
                 return "";
             };

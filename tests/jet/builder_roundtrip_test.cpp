@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "compose/file_builder.h"
 #include "build_test_support.h"
+#include "compose/file_builder.h"
 #include "jet/builder.h"
 #include "jet_file_inspector.h"
 

@@ -228,11 +228,9 @@ std::uint32_t firstDataPage(const Bytes& bytes, std::u16string_view name) {
     return 0;
 }
 
-
 std::size_t rowAt(const Bytes& bytes, std::uint32_t page, std::uint16_t row) {
-    return pageStart(page) +
-           (getU16(bytes, pageStart(page) + layout::kDataRowSlots + 2 * row) &
-            layout::kRowSlotOffsetMask);
+    return pageStart(page) + (getU16(bytes, pageStart(page) + layout::kDataRowSlots + 2 * row) &
+                              layout::kRowSlotOffsetMask);
 }
 
 // Lists `page` in the inline usage map whose row `map` names.
@@ -242,7 +240,8 @@ void addToMap(Bytes& bytes, jet::RowPointer map, std::uint32_t page) {
     const std::uint32_t first = getU32(bytes, row + layout::kUsageMapInlineStart);
     ASSERT_GE(page, first);
     const std::size_t bit = page - first;
-    bytes.at(row + layout::kUsageMapInlineBitmap + bit / 8) |= static_cast<std::uint8_t>(1 << (bit % 8));
+    bytes.at(row + layout::kUsageMapInlineBitmap + bit / 8) |=
+        static_cast<std::uint8_t>(1 << (bit % 8));
 }
 
 void fillPage(Bytes& bytes, std::uint32_t page, const std::function<std::uint8_t()>& next) {
@@ -269,8 +268,7 @@ const std::vector<ListedPageCase>& listedPageCases() {
              fillPage(b, firstDataPage(b, u"ejaz"), [&] { return random() & 0xFF; });
          },
          ", listed as a page of table ejaz, is damaged"},
-        {"page_of_no_kind",
-         [](Bytes& b) { b[pageStart(firstDataPage(b, u"ejaz"))] = 0x07; },
+        {"page_of_no_kind", [](Bytes& b) { b[pageStart(firstDataPage(b, u"ejaz"))] = 0x07; },
          ", listed as a page of table ejaz, is damaged: its type 0x7 is no page kind"},
         {"data_page_of_no_table",
          [](Bytes& b) {
@@ -280,9 +278,7 @@ const std::vector<ListedPageCase>& listedPageCases() {
          "which holds no table definition"},
         // What Jet leaves when a page changes hands: the old owner's map still lists it.
         {"lists_a_data_page_of_another_table",
-         [](Bytes& b) {
-             addToMap(b, tablePages(b, u"ejaz").ownedMap, firstDataPage(b, u"elm"));
-         },
+         [](Bytes& b) { addToMap(b, tablePages(b, u"ejaz").ownedMap, firstDataPage(b, u"elm")); },
          ""},
         {"lists_a_long_value_page",
          [](Bytes& b) {
@@ -355,8 +351,8 @@ TEST(CatalogueDamage, AWipedCatalogueDataPageFailsTheOpen) {
         auto database = jet::Database::openBytes(bytes, "damaged.mdb");
         ASSERT_FALSE(database.ok()) << "opened a catalogue without its tables";
         EXPECT_EQ(database.status().code(), jet::StatusCode::corrupt);
-        EXPECT_NE(database.status().message().find(
-                      "page " + std::to_string(page) + ", listed as a page of table MSysObjects"),
+        EXPECT_NE(database.status().message().find("page " + std::to_string(page) +
+                                                   ", listed as a page of table MSysObjects"),
                   std::string::npos)
             << database.status().message();
     }
@@ -389,8 +385,10 @@ TEST(TableDefinitionDamage, MoreColumnsThanJetAllowsIsDamage) {
     jet::TableSpec wide;
     wide.name = u"wide";
     for (int i = 0; i < static_cast<int>(layout::kMaxColumns); ++i)
-        wide.columns.push_back({u"c" + jet::fromUtf8(std::to_string(i)), jet::ColumnType::text, 10, true});
-    wide.rows.push_back(std::vector<jet::Value>(wide.columns.size(), jet::Value(std::u16string(u"x"))));
+        wide.columns.push_back(
+            {u"c" + jet::fromUtf8(std::to_string(i)), jet::ColumnType::text, 10, true});
+    wide.rows.push_back(
+        std::vector<jet::Value>(wide.columns.size(), jet::Value(std::u16string(u"x"))));
     spec.tables.push_back(std::move(wide));
     kelvora::test::ScratchFolder folder;
     ASSERT_TRUE(jet::createDatabase(folder.file("wide.mdb"), spec).ok());
@@ -416,11 +414,13 @@ TEST(ForwardingDamage, APointerToARecordOfItsOwnIsDamageToReadAndToWrite) {
     putU32(bytes, rowAt(bytes, page, 0), (page << 8) | 1);
     {
         std::ofstream out(path, std::ios::binary);
-        out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+        out.write(reinterpret_cast<const char*>(bytes.data()),
+                  static_cast<std::streamsize>(bytes.size()));
     }
-    const std::string expected = "moved row points at a record of its own, not at a moved row's "
-                                 "bytes (page " + std::to_string(page) + " row 1, moved row at page " +
-                                 std::to_string(page) + " row 0";
+    const std::string expected =
+        "moved row points at a record of its own, not at a moved row's "
+        "bytes (page " +
+        std::to_string(page) + " row 1, moved row at page " + std::to_string(page) + " row 0";
     // Row 1's version: what a reader that followed the pointer would have handed the writer.
     const std::size_t row1 = rowAt(bytes, page, 1);
     const std::uint64_t version = jet::fingerprint64(

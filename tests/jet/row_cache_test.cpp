@@ -51,9 +51,10 @@ TEST(RowCache, TitleFilterFindsWhatTheMatcherFinds) {
         Value(std::u16string(u"كتاب")),
     };
     const std::u16string_view patterns[] = {
-        u"%پیامبر%", u"%يامب%",  u"%al-hik%", u"%123%",  u"%bc%",    u"%b%",       u"%d",
-        u"%",        u"%%",      u"",         u"%_%",    u"%[ab]%",  u"%\U0001F600%", u"%x_y%",
-        u"%ک%",      u"کتاب",    u"%و%وح%",   u"%[!a]%", u"ab",      u"%\u064E%", u"%zz%", u"%qz%"};
+        u"%پیامبر%",     u"%يامب%",   u"%al-hik%", u"%123%", u"%bc%",   u"%b%",
+        u"%d",           u"%",        u"%%",       u"",      u"%_%",    u"%[ab]%",
+        u"%\U0001F600%", u"%x_y%",    u"%ک%",      u"کتاب",  u"%و%وح%", u"%[!a]%",
+        u"ab",           u"%\u064E%", u"%zz%",     u"%qz%"};
 
     ScratchFolder folder;
     const auto file = folder.file("titles.mdb");
@@ -96,13 +97,17 @@ public:
 
     std::set<std::uint64_t> pagesRead;
 
-    int open(const std::filesystem::path& p, int f, int m, int& d) override { return m_real->open(p, f, m, d); }
+    int open(const std::filesystem::path& p, int f, int m, int& d) override {
+        return m_real->open(p, f, m, d);
+    }
     int close(int d) override { return m_real->close(d); }
     int read(int d, void* b, std::size_t s, std::uint64_t o, std::size_t& done) override {
         pagesRead.insert(o / 4096);
         return m_real->read(d, b, s, o, done);
     }
-    int write(int d, const void* b, std::size_t s, std::uint64_t o) override { return m_real->write(d, b, s, o); }
+    int write(int d, const void* b, std::size_t s, std::uint64_t o) override {
+        return m_real->write(d, b, s, o);
+    }
     int sync(int d) override { return m_real->sync(d); }
     int truncate(int d, std::uint64_t s) override { return m_real->truncate(d, s); }
     int size(int d, std::uint64_t& s) override { return m_real->size(d, s); }
@@ -129,7 +134,9 @@ public:
     int remove(const std::filesystem::path& p) override { return m_real->remove(p); }
     int exists(const std::filesystem::path& p) override { return m_real->exists(p); }
     int syncFolder(const std::filesystem::path& f) override { return m_real->syncFolder(f); }
-    int lock(int d, Lock k, std::uint64_t o, std::uint64_t l, bool w) override { return m_real->lock(d, k, o, l, w); }
+    int lock(int d, Lock k, std::uint64_t o, std::uint64_t l, bool w) override {
+        return m_real->lock(d, k, o, l, w);
+    }
 
 private:
     static constexpr std::int64_t kSecond = 1000000000LL;
@@ -157,9 +164,9 @@ TEST_P(RowCacheFollowsTheFile, AfterAChangeTheFilterShowsIt) {
     ScratchFolder folder;
     const auto file = folder.file("data.mdb");
     DatabaseSpec spec;
-    spec.tables.push_back(collectionTable(
-        u"ejaz", {record(u"نخست", Value(persian(10)), Value(persian(500))),
-                  record(u"دوم", Value(persian(40, 3)), Null{})}));
+    spec.tables.push_back(
+        collectionTable(u"ejaz", {record(u"نخست", Value(persian(10)), Value(persian(500))),
+                                  record(u"دوم", Value(persian(40, 3)), Null{})}));
     ASSERT_TRUE(createDatabase(file, spec).ok());
 
     auto io = std::make_shared<ClockedFileIo>(c.times, c.kernelClockTimes);
@@ -178,11 +185,13 @@ TEST_P(RowCacheFollowsTheFile, AfterAChangeTheFilterShowsIt) {
     io->pagesRead.clear();
     EXPECT_EQ(filter(u"%دو%"), std::vector<std::u16string>{u"دوم"});
     EXPECT_EQ(io->pagesRead.count(dataPage) == 0, c.keptWhileUnchanged)
-        << (c.keptWhileUnchanged ? "the rows were read again"
-                                 : "rows were kept though the file's times could not vouch for them");
+        << (c.keptWhileUnchanged
+                ? "the rows were read again"
+                : "rows were kept though the file's times could not vouch for them");
 
     // The first record gets a new title.
-    const std::vector<std::pair<std::size_t, Value>> change = {{0, Value(std::u16string(u"نخستین"))}};
+    const std::vector<std::pair<std::size_t, Value>> change = {
+        {0, Value(std::u16string(u"نخستین"))}};
     if (c.otherWriter) {
         Editor other(file, u"ejaz");
         ASSERT_TRUE(other.update(kFirst, change).ok());
@@ -190,7 +199,8 @@ TEST_P(RowCacheFollowsTheFile, AfterAChangeTheFilterShowsIt) {
         auto rows = database.openByName(u"ejaz");
         ASSERT_TRUE(rows.ok());
         const std::size_t i = Editor::find(*rows, kFirst);
-        ASSERT_TRUE(database.updateRow(u"ejaz", rows->location(i), rows->rowVersion(i), change).ok());
+        ASSERT_TRUE(
+            database.updateRow(u"ejaz", rows->location(i), rows->rowVersion(i), change).ok());
     }
     EXPECT_EQ(filter(u"%نخست%"), std::vector<std::u16string>{u"نخستین"});
     EXPECT_EQ(filter(u"%ين%"), std::vector<std::u16string>{u"نخستین"});
@@ -198,13 +208,17 @@ TEST_P(RowCacheFollowsTheFile, AfterAChangeTheFilterShowsIt) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, RowCacheFollowsTheFile,
-    testing::Values(
-        CacheCase{"another_writer_moves_the_times", ClockedFileIo::Times::hourEarlier, false, true, true},
-        CacheCase{"own_write_with_times_that_never_move", ClockedFileIo::Times::frozenOld, false, true, false},
-        CacheCase{"recent_times_are_not_trusted", ClockedFileIo::Times::frozenNow, false, false, true},
-        // A second is past any tick of the kernel's clock, not past FAT's two seconds.
-        CacheCase{"second_old_times_from_the_kernel_clock", ClockedFileIo::Times::frozenSecondAgo, true, true, false},
-        CacheCase{"second_old_times_elsewhere", ClockedFileIo::Times::frozenSecondAgo, false, false, true}),
+    testing::Values(CacheCase{"another_writer_moves_the_times", ClockedFileIo::Times::hourEarlier,
+                              false, true, true},
+                    CacheCase{"own_write_with_times_that_never_move",
+                              ClockedFileIo::Times::frozenOld, false, true, false},
+                    CacheCase{"recent_times_are_not_trusted", ClockedFileIo::Times::frozenNow,
+                              false, false, true},
+                    // A second is past any tick of the kernel's clock, not past FAT's two seconds.
+                    CacheCase{"second_old_times_from_the_kernel_clock",
+                              ClockedFileIo::Times::frozenSecondAgo, true, true, false},
+                    CacheCase{"second_old_times_elsewhere", ClockedFileIo::Times::frozenSecondAgo,
+                              false, false, true}),
     [](const testing::TestParamInfo<CacheCase>& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -23,10 +23,10 @@ const Value kThird = Value(std::u16string(u"سوم"));
 // question on a shared LVAL page.
 DatabaseSpec answersSpec() {
     DatabaseSpec spec;
-    spec.tables.push_back(collectionTable(
-        u"ejaz", {record(u"نخست", persian(100, 1), persian(4000, 1)),
-                  record(u"دوم", Null{}, persian(4000, 2)),
-                  record(u"سوم", Null{}, persian(4000, 3), persian(50, 3))}));
+    spec.tables.push_back(
+        collectionTable(u"ejaz", {record(u"نخست", persian(100, 1), persian(4000, 1)),
+                                  record(u"دوم", Null{}, persian(4000, 2)),
+                                  record(u"سوم", Null{}, persian(4000, 3), persian(50, 3))}));
     return spec;
 }
 
@@ -117,10 +117,9 @@ TEST(SpaceReuse, SnapshotInAnotherProcessNeverShowsAnotherRecordsText) {
     ::waitpid(child, &status, 0);
     ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
 
-    const std::vector<std::pair<Value, Value>> seen = {
-        {kFirst, Value(persian(4000, 1))},
-        {kSecond, Value(persian(4000, 2))},
-        {kThird, Value(persian(4000, 3))}};
+    const std::vector<std::pair<Value, Value>> seen = {{kFirst, Value(persian(4000, 1))},
+                                                       {kSecond, Value(persian(4000, 2))},
+                                                       {kThird, Value(persian(4000, 3))}};
     for (const auto& [title, answer] : seen) {
         SCOPED_TRACE(mdbReaderText(title));
         auto value = snapshot->value(Editor::find(*snapshot, title), 2);
@@ -151,8 +150,8 @@ TEST(SpaceReuse, SnapshotInAnotherProcessNeverShowsAnotherRecordsText) {
 // 1 of that page: neither reads the new row (another record's text), both are refused.
 TEST(SpaceReuse, ResetPageIsNotReadThroughOlderDescriptors) {
     DatabaseSpec spec;
-    spec.tables.push_back(collectionTable(u"ejaz", {record(u"نخست", Null{}, Null{}),
-                                                    record(u"دوم", Null{}, Null{})}));
+    spec.tables.push_back(collectionTable(
+        u"ejaz", {record(u"نخست", Null{}, Null{}), record(u"دوم", Null{}, Null{})}));
     File file(spec);
     Editor editor(file.path, u"ejaz");
     // 950 characters: 1900 bytes, two to a page.
@@ -208,7 +207,9 @@ TEST(UsageMapCheck, DamagedOwnedMapIsAnErrorAndNothingIsWritten) {
         const char* says;
     };
     const Case cases[] = {
-        {"start page far past the end, with a bit set", 1, {0x00, 0xFE, 0xFF, 0x00, 0x01},
+        {"start page far past the end, with a bit set",
+         1,
+         {0x00, 0xFE, 0xFF, 0x00, 0x01},
          "outside the file"},
         {"a bit for a page past the end", 5 + 60, {0x80}, "outside the file"},
         {"a kind that is neither inline nor reference", 0, {0x07}, "unknown kind"},
@@ -236,9 +237,8 @@ TEST(LongValueCheck, ChainRowWithoutDataIsDamage) {
     Editor editor(file.path, u"ejaz", Database::Mode::readOnly);
     const ResultSet rows = editor.snapshot();
     const RowLocation location = rows.location(Editor::find(rows, kFirst));
-    const auto cell =
-        inspector.cell(tdef, inspector.row(location.pageNumber, location.rowIndex),
-                       *tdef.column(u"pasokh"));
+    const auto cell = inspector.cell(tdef, inspector.row(location.pageNumber, location.rowIndex),
+                                     *tdef.column(u"pasokh"));
     ASSERT_TRUE(cell);
     ASSERT_EQ(cell->at(3) & 0xC0, 0x00) << "a chain";
     const std::uint32_t first = cell->at(4) | cell->at(5) << 8 | cell->at(6) << 16;
@@ -248,10 +248,10 @@ TEST(LongValueCheck, ChainRowWithoutDataIsDamage) {
     const std::size_t end = row.start + row.size;
     auto pointer = inspector.bytes(row.start, 4);
     patch(file.path, end - 4, pointer);
-    const std::uint16_t slot = static_cast<std::uint16_t>((end - 4 - page) |
-                                                          (inspector.u16(page + 14 + 2 * (first & 0xFF)) & 0xE000));
-    patch(file.path, page + 14 + 2 * (first & 0xFF), {static_cast<std::uint8_t>(slot),
-                                                      static_cast<std::uint8_t>(slot >> 8)});
+    const std::uint16_t slot = static_cast<std::uint16_t>(
+        (end - 4 - page) | (inspector.u16(page + 14 + 2 * (first & 0xFF)) & 0xE000));
+    patch(file.path, page + 14 + 2 * (first & 0xFF),
+          {static_cast<std::uint8_t>(slot), static_cast<std::uint8_t>(slot >> 8)});
     Editor reader(file.path, u"ejaz", Database::Mode::readOnly);
     const ResultSet again = reader.snapshot();
     auto value = again.value(Editor::find(again, kFirst), 2);
@@ -332,7 +332,8 @@ TEST(MapGrowth, InsertsRunToTheTwoGigabyteLimitThenRefuse) {
             continue;
         }
         refused = location.status();
-        EXPECT_EQ(std::filesystem::file_size(file.path), size) << "the refused insert added nothing";
+        EXPECT_EQ(std::filesystem::file_size(file.path), size)
+            << "the refused insert added nothing";
     }
     EXPECT_GE(added, 1u);
     ASSERT_FALSE(refused.ok()) << "never refused";

@@ -7,8 +7,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QMap>
-#include <QStandardPaths>
 #include <QScreen>
+#include <QStandardPaths>
 #include <QTest>
 #include <QTimer>
 #include <QUrl>
@@ -443,8 +443,8 @@ void IntroWindowTest::panelsMadeLaterMatchPanelsMadeAtOnce() {
 
     QTest::mouseClick(later.Label3, Qt::LeftButton);
     QVERIFY(later.Panel2->isVisible());
-    for (const auto& [whole, made] : {std::pair{m_form->Panel1, later.Panel1},
-                                      std::pair{m_form->Panel2, later.Panel2}}) {
+    for (const auto& [whole, made] :
+         {std::pair{m_form->Panel1, later.Panel1}, std::pair{m_form->Panel2, later.Panel2}}) {
         const QList<QWidget*> expected = whole->findChildren<QWidget*>();
         QCOMPARE(made->findChildren<QWidget*>().size(), expected.size());
         for (const QWidget* widget : expected) {
@@ -691,7 +691,8 @@ QMap<QString, QString> keptChanges(const QString& folder) {
     const QDir dir(folder);
     for (const QString& name : dir.entryList({"kelvora-unsaved-*.txt"}, QDir::Files)) {
         QFile file(dir.filePath(name));
-        if (file.open(QIODevice::ReadOnly)) kept[dir.filePath(name)] = QString::fromUtf8(file.readAll());
+        if (file.open(QIODevice::ReadOnly))
+            kept[dir.filePath(name)] = QString::fromUtf8(file.readAll());
     }
     return kept;
 }

@@ -24,13 +24,19 @@ private Q_SLOTS:
 void StartupTest::errorBoxText_data() {
     QTest::addColumn<QString>("message");
     QTest::addColumn<QString>("expected");
-    QTest::newRow("letter gets a full stop") << "Table not found" << "Table not found.";
-    QTest::newRow("full stop kept single") << "Done." << "Done.";
-    QTest::newRow("below the full stop: exclamation mark") << "Stop!" << "Stop!";
-    QTest::newRow("below the full stop: closing parenthesis") << "(x)" << "(x)";
-    QTest::newRow("digit sorts after the full stop") << "code 7" << "code 7.";
+    QTest::newRow("letter gets a full stop") << "Table not found"
+                                             << "Table not found.";
+    QTest::newRow("full stop kept single") << "Done."
+                                           << "Done.";
+    QTest::newRow("below the full stop: exclamation mark") << "Stop!"
+                                                           << "Stop!";
+    QTest::newRow("below the full stop: closing parenthesis") << "(x)"
+                                                              << "(x)";
+    QTest::newRow("digit sorts after the full stop") << "code 7"
+                                                     << "code 7.";
     QTest::newRow("Persian letter") << QStringLiteral("خطا") << QStringLiteral("خطا.");
-    QTest::newRow("empty stays empty") << "" << "";
+    QTest::newRow("empty stays empty") << ""
+                                       << "";
 }
 
 void StartupTest::errorBoxText() {
@@ -43,8 +49,10 @@ void StartupTest::fatalReportFormat() {
     QCOMPARE(shell::fatalReportText("EOleSysError", "kelvora", 0x1a2b3c, "Class not registered"),
              QStringLiteral("Exception EOleSysError in module kelvora at 001A2B3C.\n"
                             "Class not registered.\n"));
-    QCOMPARE(shell::fatalReportText("E", "m", 0, "ends."), QStringLiteral("Exception E in module m at 00000000.\nends.\n"));
-    QCOMPARE(shell::fatalReportText("E", "m", 0, ""), QStringLiteral("Exception E in module m at 00000000.\n\n"));
+    QCOMPARE(shell::fatalReportText("E", "m", 0, "ends."),
+             QStringLiteral("Exception E in module m at 00000000.\nends.\n"));
+    QCOMPARE(shell::fatalReportText("E", "m", 0, ""),
+             QStringLiteral("Exception E in module m at 00000000.\n\n"));
 }
 
 void StartupTest::missingCollectionShowsFifteenBoxesAndGoesOn() {

@@ -5,9 +5,8 @@
 namespace fixtures {
 
 const std::vector<std::u16string>& contentTables() {
-    static const std::vector<std::u16string> tables = {u"kolliyat", u"ejaz",    u"elm",
-                                                       u"payambaran", u"vahy", u"mohamad",
-                                                       u"pkelvora"};
+    static const std::vector<std::u16string> tables = {
+        u"kolliyat", u"ejaz", u"elm", u"payambaran", u"vahy", u"mohamad", u"pkelvora"};
     return tables;
 }
 
@@ -39,8 +38,10 @@ jet::Status writeCollection(const std::filesystem::path& path, const CollectionO
             std::int64_t number = 0;
             for (const Record& record : records) {
                 std::vector<jet::Value> row = {record.title, record.question, record.answer};
-                if (record.footnotes) row.emplace_back(*record.footnotes);
-                else row.emplace_back(jet::Null{});
+                if (record.footnotes)
+                    row.emplace_back(*record.footnotes);
+                else
+                    row.emplace_back(jet::Null{});
                 if (options.extraFields) {
                     row.emplace_back(++number);
                     row.emplace_back(std::u16string(u"extra"));

@@ -56,7 +56,8 @@ TEST(ShippedCollectionTest, OurReaderSeesEveryRecordInOrder) {
                 ASSERT_GE(column, 0);
                 auto value = rows->value(row, static_cast<std::size_t>(column));
                 ASSERT_TRUE(value.ok()) << value.status().message();
-                const std::string got = jet::isNull(*value) ? test::kCsvNull : jet::toDisplayText(*value);
+                const std::string got =
+                    jet::isNull(*value) ? test::kCsvNull : jet::toDisplayText(*value);
                 EXPECT_EQ(got, want[static_cast<std::size_t>(field)]) << "row " << row;
             }
         }
@@ -74,7 +75,8 @@ TEST(ShippedCollectionTest, IndependentReadersSeeTheSameRecords) {
         std::vector<test::CsvRow> expected;
         for (const auto& record : recordsOf(table)) expected.push_back(asCsv(record));
         std::sort(expected.begin(), expected.end());
-        for (const auto& oracle : {test::mdbExportRows(kShipped, name), test::mdbReaderRows(kShipped, name)}) {
+        for (const auto& oracle :
+             {test::mdbExportRows(kShipped, name), test::mdbReaderRows(kShipped, name)}) {
             ASSERT_TRUE(oracle.ok) << oracle.error;
             EXPECT_EQ(oracle.header, (test::CsvRow{"kholase", "porsesh", "pasokh", "pavaraghi"}));
             auto rows = oracle.rows;
@@ -91,13 +93,14 @@ TEST(ShippedCollectionTest, HoldsWhatTheReadersEdgeCasesNeed) {
         SCOPED_TRACE(jet::toUtf8(table));
         EXPECT_GE(recordsOf(table).size(), 12u);
     }
-    EXPECT_TRUE(std::any_of(topic1.begin(), topic1.end(), [](const auto& r) { return r.title.size() >= 60; }))
-        << "a title too wide for the title line";
+    EXPECT_TRUE(std::any_of(topic1.begin(), topic1.end(), [](const auto& r) {
+        return r.title.size() >= 60;
+    })) << "a title too wide for the title line";
     EXPECT_TRUE(std::any_of(all.begin(), all.end(), [](const auto& r) { return !r.footnotes; }))
         << "a record without footnotes";
-    EXPECT_TRUE(std::any_of(topic1.begin(), topic1.end(),
-                            [](const auto& r) { return r.title.find(u'\'') != std::u16string::npos; }))
-        << "a title with an apostrophe";
+    EXPECT_TRUE(std::any_of(topic1.begin(), topic1.end(), [](const auto& r) {
+        return r.title.find(u'\'') != std::u16string::npos;
+    })) << "a title with an apostrophe";
     // Written in the letter forms of the collection's era.
     for (const auto& record : all) {
         for (const std::u16string* text : {&record.title, &record.question, &record.answer}) {

@@ -67,9 +67,12 @@ const std::vector<std::u16string>& topicTables() {
     return tables;
 }
 
-std::u16string savedQueryName(const std::u16string& table) { return u"Q" + table; }
+std::u16string savedQueryName(const std::u16string& table) {
+    return u"Q" + table;
+}
 
-jet::Result<std::vector<Record>> parseTopicText(std::string_view utf8, const std::string& fileName) {
+jet::Result<std::vector<Record>> parseTopicText(std::string_view utf8,
+                                                const std::string& fileName) {
     std::vector<Record> records;
     std::optional<Draft> draft;
     Field field = Field::none;
@@ -108,8 +111,8 @@ jet::Result<std::vector<Record>> parseTopicText(std::string_view utf8, const std
         if (line == "question:" || line == "answer:" || line == "footnotes:" ||
             line == "footnotes: null") {
             bool& seen = line == "question:" ? draft->hasQuestion
-                         : line == "answer:"  ? draft->hasAnswer
-                                              : draft->hasFootnotes;
+                         : line == "answer:" ? draft->hasAnswer
+                                             : draft->hasFootnotes;
             if (seen) return parseError(fileName, lineNumber, "a field given twice");
             seen = true;
             field = line == "question:" ? Field::question
@@ -122,9 +125,15 @@ jet::Result<std::vector<Record>> parseTopicText(std::string_view utf8, const std
             continue;
         }
         switch (field) {
-            case Field::question: draft->question.emplace_back(line); break;
-            case Field::answer: draft->answer.emplace_back(line); break;
-            case Field::footnotes: draft->footnotes.emplace_back(line); break;
+            case Field::question:
+                draft->question.emplace_back(line);
+                break;
+            case Field::answer:
+                draft->answer.emplace_back(line);
+                break;
+            case Field::footnotes:
+                draft->footnotes.emplace_back(line);
+                break;
             case Field::none:
                 if (!line.empty())
                     return parseError(fileName, lineNumber,

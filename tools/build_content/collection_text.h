@@ -12,10 +12,10 @@ namespace collection {
 // One question and its answer as a topic file writes it.
 struct Record {
     std::u16string title;
-    std::u16string question;   // lines joined with CR LF
-    std::u16string answer;     // one paragraph per line, joined with CR LF
+    std::u16string question;                  // lines joined with CR LF
+    std::u16string answer;                    // one paragraph per line, joined with CR LF
     std::optional<std::u16string> footnotes;  // nullopt: "footnotes: null"
-    int line = 0;              // 1-based line of its [record] marker
+    int line = 0;                             // 1-based line of its [record] marker
 };
 
 // The six topics in menu order: their file names (without .txt) are the table names.

@@ -18,7 +18,8 @@ int main(int argc, char* argv[]) {
         } else if (arg == "--seed" && i + 1 < argc) {
             options.seed = std::strtoull(argv[++i], nullptr, 10);
         } else if (positional == 0) {
-            options.recordsPerTopic = static_cast<std::uint32_t>(std::strtoul(arg.c_str(), nullptr, 10));
+            options.recordsPerTopic =
+                static_cast<std::uint32_t>(std::strtoul(arg.c_str(), nullptr, 10));
             ++positional;
         } else if (positional == 1) {
             output = arg;
@@ -32,7 +33,8 @@ int main(int argc, char* argv[]) {
                      "[--no-search-table] [--seed N]\n";
         return 2;
     }
-    const jet::Status status = jet::createDatabase(output, collection::syntheticCollection(options));
+    const jet::Status status =
+        jet::createDatabase(output, collection::syntheticCollection(options));
     if (!status.ok()) {
         std::cerr << "gen_collection: " << status.message() << "\n";
         return 1;

@@ -11,18 +11,73 @@ namespace {
 
 // Common words of the collection's register, with the Arabic yeh and keheh it is written in.
 constexpr std::array<std::u16string_view, 64> kWords = {
-    u"پيامبر", u"وحي", u"خداوند", u"انسان", u"هدايت", u"معجزه", u"قرآن", u"عقل",
-    u"دليل", u"رسالت", u"شناخت", u"حقيقت", u"ايمان", u"آيه", u"سوره", u"کتاب",
-    u"مردم", u"زمان", u"جهان", u"راه", u"نور", u"علم", u"عصمت", u"پيام",
-    u"الهي", u"آسماني", u"بشر", u"نياز", u"روشن", u"گفته", u"است", u"که",
-    u"از", u"به", u"در", u"با", u"اين", u"آن", u"را", u"براي",
-    u"مي‌شود", u"مي‌کند", u"بود", u"شد", u"نيز", u"همه", u"يکي", u"ديگر",
-    u"سخن", u"امت", u"دعوت", u"پرسش", u"پاسخ", u"اخلاق", u"رحمت", u"عدالت",
-    u"تاريخ", u"زندگي", u"حکمت", u"نشانه", u"گواهي", u"پيروان", u"دين", u"شريعت",
+    u"پيامبر",
+    u"وحي",
+    u"خداوند",
+    u"انسان",
+    u"هدايت",
+    u"معجزه",
+    u"قرآن",
+    u"عقل",
+    u"دليل",
+    u"رسالت",
+    u"شناخت",
+    u"حقيقت",
+    u"ايمان",
+    u"آيه",
+    u"سوره",
+    u"کتاب",
+    u"مردم",
+    u"زمان",
+    u"جهان",
+    u"راه",
+    u"نور",
+    u"علم",
+    u"عصمت",
+    u"پيام",
+    u"الهي",
+    u"آسماني",
+    u"بشر",
+    u"نياز",
+    u"روشن",
+    u"گفته",
+    u"است",
+    u"که",
+    u"از",
+    u"به",
+    u"در",
+    u"با",
+    u"اين",
+    u"آن",
+    u"را",
+    u"براي",
+    u"مي‌شود",
+    u"مي‌کند",
+    u"بود",
+    u"شد",
+    u"نيز",
+    u"همه",
+    u"يکي",
+    u"ديگر",
+    u"سخن",
+    u"امت",
+    u"دعوت",
+    u"پرسش",
+    u"پاسخ",
+    u"اخلاق",
+    u"رحمت",
+    u"عدالت",
+    u"تاريخ",
+    u"زندگي",
+    u"حکمت",
+    u"نشانه",
+    u"گواهي",
+    u"پيروان",
+    u"دين",
+    u"شريعت",
 };
 
-constexpr std::array<std::u16string_view, 4> kMarkers = {u"فراگير", u"دوسوم", u"يکدهم",
-                                                         u"گزيده"};
+constexpr std::array<std::u16string_view, 4> kMarkers = {u"فراگير", u"دوسوم", u"يکدهم", u"گزيده"};
 constexpr std::array<TitleShare, 4> kShares = {TitleShare::all, TitleShare::twoThirds,
                                                TitleShare::tenth, TitleShare::perMille};
 
@@ -70,10 +125,14 @@ std::u16string titleMarker(TitleShare share) {
 
 bool holdsMarker(TitleShare share, std::uint32_t index) {
     switch (share) {
-        case TitleShare::all: return true;
-        case TitleShare::twoThirds: return index % 3 != 0;
-        case TitleShare::tenth: return index % 10 == 0;
-        case TitleShare::perMille: return index % 1000 == 0;
+        case TitleShare::all:
+            return true;
+        case TitleShare::twoThirds:
+            return index % 3 != 0;
+        case TitleShare::tenth:
+            return index % 10 == 0;
+        case TitleShare::perMille:
+            return index % 1000 == 0;
     }
     return false;
 }

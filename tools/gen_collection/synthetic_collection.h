@@ -13,8 +13,8 @@ namespace collection {
 // the whole collection repeats the topics' records without keeping them in memory.
 struct SyntheticOptions {
     std::uint32_t recordsPerTopic = 1000;
-    int topics = 6;                 // the first n topics
-    bool withSearchTable = true;    // pkelvora, holding every topic's records
+    int topics = 6;               // the first n topics
+    bool withSearchTable = true;  // pkelvora, holding every topic's records
     std::uint64_t seed = 1;
 };
 

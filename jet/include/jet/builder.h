@@ -32,9 +32,9 @@ struct TableSpec {
 };
 
 // A saved query that selects every column of one table: SELECT * FROM <table>. The table need not
-// be among the DatabaseSpec tables (Jet keeps a query whose table was deleted; test files use that).
-// The clauses are optional and stored as Access stores them: the WHERE condition's text as written,
-// each ORDER BY column with its direction, DISTINCT, and TOP n (0: none).
+// be among the DatabaseSpec tables (Jet keeps a query whose table was deleted; test files use
+// that). The clauses are optional and stored as Access stores them: the WHERE condition's text as
+// written, each ORDER BY column with its direction, DISTINCT, and TOP n (0: none).
 struct QuerySpec {
     struct OrderKey {
         std::u16string column;

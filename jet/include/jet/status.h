@@ -10,16 +10,16 @@ namespace jet {
 // operation that can fail returns a Status or a Result<T>.
 enum class StatusCode {
     ok,
-    notFound,         // a file, table, query or column that does not exist
-    ioError,          // the operating system refused a read or write
-    notJet4,          // a database of another format (Jet 3, ACE, MSISAM, ...)
-    unsupported,      // a Jet 4 feature the engine does not handle (password, encryption)
-    corrupt,          // the bytes contradict the format
-    syntaxError,      // a statement the SQL subset cannot parse
-    missingParameter, // a saved query that needs parameters
-    conflict,         // another program changed the row since it was read
-    readOnly,         // a write on a file opened read-only
-    invalidArgument,  // a request the engine refuses as given (bad names or values for a new file)
+    notFound,          // a file, table, query or column that does not exist
+    ioError,           // the operating system refused a read or write
+    notJet4,           // a database of another format (Jet 3, ACE, MSISAM, ...)
+    unsupported,       // a Jet 4 feature the engine does not handle (password, encryption)
+    corrupt,           // the bytes contradict the format
+    syntaxError,       // a statement the SQL subset cannot parse
+    missingParameter,  // a saved query that needs parameters
+    conflict,          // another program changed the row since it was read
+    readOnly,          // a write on a file opened read-only
+    invalidArgument,   // a request the engine refuses as given (bad names or values for a new file)
 };
 
 class Status {
@@ -42,7 +42,9 @@ private:
     std::string m_message;
 };
 
-inline Status corrupt(std::string message) { return {StatusCode::corrupt, std::move(message)}; }
+inline Status corrupt(std::string message) {
+    return {StatusCode::corrupt, std::move(message)};
+}
 
 // A value or the Status that explains why there is none.
 template <typename T>
@@ -75,8 +77,8 @@ private:
 }  // namespace jet
 
 // Early return of a failed Status or Result from a function returning Status or Result<U>.
-#define JET_TRY(expr)                                      \
-    do {                                                   \
-        auto&& jetTryValue_ = (expr);                      \
+#define JET_TRY(expr)                                         \
+    do {                                                      \
+        auto&& jetTryValue_ = (expr);                         \
         if (!jetTryValue_.ok()) return jetTryValue_.status(); \
     } while (0)

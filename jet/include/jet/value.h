@@ -56,7 +56,9 @@ struct Null {
 using Value = std::variant<Null, bool, std::int64_t, Currency, float, double, DateTime, Guid,
                            Decimal, std::u16string, std::vector<std::uint8_t>>;
 
-inline bool isNull(const Value& value) { return std::holds_alternative<Null>(value); }
+inline bool isNull(const Value& value) {
+    return std::holds_alternative<Null>(value);
+}
 
 // Text for display and CSV (UTF-8): numbers as Jet prints them closely enough for inspection,
 // dates as "YYYY-MM-DD HH:MM:SS", GUIDs in braces, binary as hex; null as "".

@@ -178,8 +178,8 @@ std::vector<std::vector<Value>> msysQueriesRows(const std::vector<CatalogueQuery
             for (std::size_t i = 0; i < kQueryOrderSize; ++i)
                 orderBytes[i] = static_cast<std::uint8_t>(order >> (8 * (kQueryOrderSize - 1 - i)));
             rows.push_back({i32(query.id), static_cast<std::int64_t>(attribute),
-                            std::move(orderBytes), std::move(name1), Null{},
-                            std::move(expression), static_cast<std::int64_t>(flag), Null{}});
+                            std::move(orderBytes), std::move(name1), Null{}, std::move(expression),
+                            static_cast<std::int64_t>(flag), Null{}});
         };
         const QuerySpec& spec = query.spec;
         std::int16_t options = kQueryOptionAllFields;

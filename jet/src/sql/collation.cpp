@@ -255,9 +255,8 @@ const std::array<char16_t, 0x10000>& unitFolds() {
         std::array<char16_t, 0x10000> folds{};
         for (char32_t unit = 0; unit <= 0xFFFF; ++unit) {
             const bool surrogate = unit >= 0xD800 && unit <= 0xDFFF;
-            folds[unit] = surrogate || isIgnoredChar(unit)
-                              ? kNothing
-                              : static_cast<char16_t>(foldChar(unit));
+            folds[unit] =
+                surrogate || isIgnoredChar(unit) ? kNothing : static_cast<char16_t>(foldChar(unit));
         }
         return folds;
     }();

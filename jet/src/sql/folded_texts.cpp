@@ -64,7 +64,8 @@ std::size_t findUnit(const char16_t* units, std::size_t pos, std::size_t end, ch
     while (pos + 8 <= end) {
         const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(units + pos));
         const int mask = _mm_movemask_epi8(_mm_cmpeq_epi16(block, wanted));
-        if (mask != 0) return pos + static_cast<std::size_t>(__builtin_ctz(static_cast<unsigned>(mask))) / 2;
+        if (mask != 0)
+            return pos + static_cast<std::size_t>(__builtin_ctz(static_cast<unsigned>(mask))) / 2;
         pos += 8;
     }
 #endif

@@ -33,7 +33,8 @@ private:
 
     std::size_t m_column = 0;
     std::u16string m_units;
-    std::vector<std::uint32_t> m_ends;  // row i is m_units[m_ends[i - 1] (0 for the first), m_ends[i])
+    std::vector<std::uint32_t>
+        m_ends;  // row i is m_units[m_ends[i - 1] (0 for the first), m_ends[i])
     std::vector<Form> m_forms;
     std::vector<std::uint32_t> m_unitCounts;  // how often each code unit occurs, sampled
     // Rows whose value holds a surrogate: they are matched on their own text.

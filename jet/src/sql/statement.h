@@ -19,14 +19,14 @@ struct LikeCondition {
 // A condition or a value in a WHERE clause.
 struct Expression {
     enum class Kind : std::uint8_t {
-        column,   // `text`: the column's name; `qualifier`: the table name before it, if any
-        text,     // `text`: a string literal
-        number,   // `number`
-        null,     // NULL
-        compare,  // operands[0] `op` operands[1]
-        like,     // operands[0] LIKE `text` (the pattern); `negated` for NOT LIKE
-        in,       // operands[0] IN (operands[1], ...); `negated` for NOT IN
-        isNull,   // operands[0] IS NULL; `negated` for IS NOT NULL
+        column,      // `text`: the column's name; `qualifier`: the table name before it, if any
+        text,        // `text`: a string literal
+        number,      // `number`
+        null,        // NULL
+        compare,     // operands[0] `op` operands[1]
+        like,        // operands[0] LIKE `text` (the pattern); `negated` for NOT LIKE
+        in,          // operands[0] IN (operands[1], ...); `negated` for NOT IN
+        isNull,      // operands[0] IS NULL; `negated` for IS NOT NULL
         logicalAnd,  // every operand (two or more)
         logicalOr,   // any operand (two or more)
         logicalNot,  // operands[0]

@@ -35,8 +35,7 @@ struct FileChangeToken {
 
     bool sameState(const FileChangeToken& other) const {
         return ownWrites == other.ownWrites && device == other.device && inode == other.inode &&
-               size == other.size && modifiedNs == other.modifiedNs &&
-               changedNs == other.changedNs;
+               size == other.size && modifiedNs == other.modifiedNs && changedNs == other.changedNs;
     }
 };
 

@@ -96,8 +96,10 @@ public:
         status.device = static_cast<std::uint64_t>(info.st_dev);
         status.inode = static_cast<std::uint64_t>(info.st_ino);
         constexpr std::int64_t kBillion = 1000000000;
-        status.modifiedNs = static_cast<std::int64_t>(info.st_mtim.tv_sec) * kBillion + info.st_mtim.tv_nsec;
-        status.changedNs = static_cast<std::int64_t>(info.st_ctim.tv_sec) * kBillion + info.st_ctim.tv_nsec;
+        status.modifiedNs =
+            static_cast<std::int64_t>(info.st_mtim.tv_sec) * kBillion + info.st_mtim.tv_nsec;
+        status.changedNs =
+            static_cast<std::int64_t>(info.st_ctim.tv_sec) * kBillion + info.st_ctim.tv_nsec;
         struct statfs volume {};
         if (::fstatfs(descriptor, &volume) == 0) {
             switch (static_cast<unsigned long>(volume.f_type)) {

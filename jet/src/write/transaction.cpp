@@ -49,9 +49,10 @@ Result<PageBuffer*> Transaction::page(std::uint32_t pageNumber) {
 
 Result<std::uint32_t> Transaction::appendPage() {
     if (m_pageCount >= layout::kMaxPages)
-        return Status(StatusCode::invalidArgument,
-                      "the change was not made: the database would grow past Jet's limit of 2 GB (\"" +
-                          name() + "\")");
+        return Status(
+            StatusCode::invalidArgument,
+            "the change was not made: the database would grow past Jet's limit of 2 GB (\"" +
+                name() + "\")");
     const std::uint32_t pageNumber = m_pageCount++;
     m_changed.emplace(pageNumber, std::make_unique<PageBuffer>());
     return pageNumber;

@@ -4,8 +4,8 @@
 #include <map>
 #include <vector>
 
-#include "compose/byte_writer.h"
 #include "byte_reader.h"
+#include "compose/byte_writer.h"
 #include "layout.h"
 #include "usage_map.h"
 
@@ -235,8 +235,8 @@ Status setReferenceBit(Transaction& transaction, RowPointer mapRow, std::uint32_
         // The free-page map's own bitmap pages are appended without asking it (it is the map
         // being extended): the pages of the new range below the end of the file are used, the
         // rest free. The new page is marked used below, in whichever range it falls.
-        auto number = sense == MapSense::freePages ? transaction.appendPage()
-                                                   : allocatePage(transaction);
+        auto number =
+            sense == MapSense::freePages ? transaction.appendPage() : allocatePage(transaction);
         JET_TRY(number);
         auto buffer = transaction.page(*number);
         JET_TRY(buffer);
@@ -278,7 +278,8 @@ Status setUsageMapBit(Transaction& transaction, RowPointer mapRow, std::uint32_t
     if (pageNumber == 0 || pageNumber >= transaction.pageCount())
         return {StatusCode::invalidArgument, "page " + std::to_string(pageNumber) +
                                                  " is outside the file, so no usage map can list "
-                                                 "it (" + where + ")"};
+                                                 "it (" +
+                                                 where + ")"};
     // The map is read whole first, with every check a reader makes (a start page or bits past
     // the end of the file, bitmap pages that are not bitmap pages): an edit trusts nothing a
     // read has not checked.
@@ -294,9 +295,9 @@ Status setUsageMapBit(Transaction& transaction, RowPointer mapRow, std::uint32_t
         std::uint32_t start = 0;
         ByteReader(*row).u32At(layout::kUsageMapInlineStart, start);
         if (sense == MapSense::freePages && start != 0)
-            return mapError("the free-page map starts at page " + std::to_string(start) +
-                                " instead of 0",
-                            mapRow, where);
+            return mapError(
+                "the free-page map starts at page " + std::to_string(start) + " instead of 0",
+                mapRow, where);
         return setInlineBit(transaction, mapRow, *row, pageNumber, bit, sense, where);
     }
     if (kind == layout::kUsageMapReference)
