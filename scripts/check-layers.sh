@@ -1,11 +1,11 @@
 #!/usr/bin/env bash
 # Fails when a source file of the engine includes a folder above its own. The layers, lowest
-# first: format, pager, read, index, write, compose, sql, then the public API's implementation
+# first: format, pager, read, write, compose, sql, then the public API's implementation
 # at the top of jet/src, which nothing below includes.
 set -euo pipefail
 cd "$(dirname "$0")/../jet/src"
 
-layers=(format pager read index write compose sql)
+layers=(format pager read write compose sql)
 rank() {
     local i
     for i in "${!layers[@]}"; do

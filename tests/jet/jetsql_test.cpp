@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include "build_test_support.h"
+#include "index_oracle.h"
 #include "oracles.h"
 #include "reader_fixture.h"
 #include "test_files.h"
@@ -197,6 +199,55 @@ TEST_F(JetsqlTest, OptionsAreNotTakenForFileNames) {
     std::filesystem::remove(dashed);
     EXPECT_EQ(list.status, 0) << list.err;
     EXPECT_TRUE(list.out.starts_with("table Kolliyat\n")) << list.out;
+}
+
+}  // namespace
+
+namespace {
+
+TEST(JetsqlChanges, InsertUpdateAndDeleteSayHowManyRowsChanged) {
+    kelvora::test::ScratchFolder folder;
+    const auto file = folder.file("data.mdb");
+    std::filesystem::copy_file(std::filesystem::path(KELVORA_SOURCE_DIR) /
+                                   "tests/fixtures/access-indexes/indexTestV2000.mdb",
+                               file);
+    struct Step {
+        std::string statement;
+        int status;
+        std::string out;
+        std::string err;  // the start of stderr
+    };
+    const std::vector<Step> steps = {
+        {"INSERT INTO Table1 (id, otherfk1, otherfk2, data, otherfk3) VALUES (7, 1, 11, 'it''s "
+         "new', 0)",
+         0, "1 row changed\n", ""},
+        {"update table1 set data = 'changed', otherfk2 = 13 where id >= 2;", 0, "3 rows changed\n",
+         ""},
+        {"DELETE FROM [Table1] WHERE data LIKE 'baz%' AND id < 1", 0, "1 row changed\n", ""},
+        {"DELETE FROM Table1 WHERE id = 100", 0, "0 rows changed\n", ""},
+        {"INSERT INTO Table1 (id, data) VALUES (1, 'again')", 1, "",
+         "jetsql: index \"PrimaryKey\" of table \"Table1\" already holds this key"},
+        {"INSERT INTO Table1 (id) VALUES ('one')", 1, "",
+         "jetsql: table \"Table1\", column \"id\""},
+        {"UPDATE Table1 SET nope = 1", 1, "", "jetsql: table \"Table1\" has no column \"nope\""},
+        {"UPDATE Table1 SET data = #2024-02-30#", 1, "",
+         "jetsql: syntax error at position 26: expected a date"},
+        {"DELETE Table1", 1, "", "jetsql: syntax error at position 8: expected FROM"},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.statement);
+        const auto before = kelvora::test::readFileBytes(file);
+        const ToolRun run = jetsql({file.string(), step.statement});
+        EXPECT_EQ(run.status, step.status) << run.err;
+        EXPECT_EQ(run.out, step.out);
+        EXPECT_TRUE(run.err.starts_with(step.err)) << run.err;
+        if (step.status != 0) EXPECT_EQ(kelvora::test::readFileBytes(file), before);
+    }
+    const ToolRun table = jetsql({file.string(), "SELECT * FROM Table1 ORDER BY id"});
+    EXPECT_EQ(table.out,
+              "id,otherfk1,otherfk2,data,otherfk3\n1,1,11,baz11,0\n2,1,13,changed,0\n"
+              "3,2,13,changed,0\n7,1,13,changed,0\n");
+    EXPECT_INDEXES_CLEAN(file);
 }
 
 }  // namespace

@@ -69,7 +69,56 @@ struct FaultCase {
     std::string table;
     std::function<Status(Database&)> write;
     std::vector<Row> after;  // the table once the write is done; before: as built
+    // An Access-made file to write to instead of the built one (compared byte for byte only).
+    std::string fixture = {};
 };
+
+std::filesystem::path indexFixture(const std::string& name) {
+    return std::filesystem::path(KELVORA_SOURCE_DIR) / "tests/fixtures/access-indexes" / name;
+}
+
+// Writes to tables with indexes: entries move on several index pages within the one write.
+std::vector<FaultCase> indexFaultCases() {
+    std::vector<FaultCase> cases;
+    cases.push_back({"indexed_insert_into_four_indexes",
+                     "Table1",
+                     [](Database& db) {
+                         return db
+                             .change(
+                                 u"INSERT INTO Table1 (id, otherfk1, otherfk2, data, otherfk3) "
+                                 u"VALUES (9, 2, 13, 'nine', 1)")
+                             .status();
+                     },
+                     {},
+                     "indexTestV2000.mdb"});
+    cases.push_back(
+        {"indexed_update_of_five_keys",
+         "TableIgnoreNulls1",
+         [](Database& db) {
+             return db.change(u"UPDATE TableIgnoreNulls1 SET data = 'más' WHERE row < 'row5'")
+                 .status();
+         },
+         {},
+         "testIndexPropertiesV2000.mdb"});
+    cases.push_back(
+        {"indexed_delete_of_three_rows",
+         "TableIgnoreNulls1",
+         [](Database& db) {
+             return db.change(u"DELETE FROM TableIgnoreNulls1 WHERE row > 'row6'").status();
+         },
+         {},
+         "testIndexPropertiesV2000.mdb"});
+    return cases;
+}
+
+std::vector<FaultCase> faultCases();
+
+// Every case, for the tests that compare whole files.
+std::vector<FaultCase> allFaultCases() {
+    std::vector<FaultCase> cases = faultCases();
+    for (FaultCase& c : indexFaultCases()) cases.push_back(std::move(c));
+    return cases;
+}
 
 std::vector<FaultCase> faultCases() {
     std::vector<FaultCase> cases;
@@ -430,7 +479,10 @@ protected:
     void SetUp() override {
         base = folder.file("base.mdb");
         file = folder.file("data.mdb");
-        ASSERT_TRUE(createDatabase(base, baseSpec()).ok());
+        if (GetParam().fixture.empty())
+            ASSERT_TRUE(createDatabase(base, baseSpec()).ok());
+        else
+            std::filesystem::copy_file(indexFixture(GetParam().fixture), base);
         before = fileBytes(base);
         fresh();
         auto database = Database::open(file, Database::Mode::readWrite);
@@ -536,7 +588,7 @@ TEST_P(PowerLoss, EveryStateTheDiskMayComeBackInOpensOldOrNew) {
     EXPECT_GT(first.counts[Outcome::after], 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, PowerLoss, ::testing::ValuesIn(faultCases()),
+INSTANTIATE_TEST_SUITE_P(Cases, PowerLoss, ::testing::ValuesIn(allFaultCases()),
                          [](const auto& test) { return std::string(test.param.name); });
 
 class Faults : public DiskCases {};
@@ -602,7 +654,7 @@ TEST_P(Faults, ASecondFailureDuringTheRollbackLosesNothing) {
     EXPECT_GT(undoneLater, 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, Faults, ::testing::ValuesIn(faultCases()),
+INSTANTIATE_TEST_SUITE_P(Cases, Faults, ::testing::ValuesIn(allFaultCases()),
                          [](const auto& test) { return std::string(test.param.name); });
 
 // ---- whose journal

@@ -489,7 +489,7 @@ TEST(AccessFileWrite, MemoBesideDecimalsChangesStorageKindAndKeepsTheDecimals) {
     EXPECT_NE(std::find(rows.begin(), rows.end(), added), rows.end());
 }
 
-TEST(AccessFileWrite, IndexedTableAllowsOnlyChangesOfColumnsOutsideItsIndexes) {
+TEST(AccessFileWrite, IndexedTableTakesChangesOfIndexedAndOtherColumns) {
     Scene scene;
     copyFixture("delColTestV2000.mdb", scene.file);
     scene.remember();
@@ -501,19 +501,18 @@ TEST(AccessFileWrite, IndexedTableAllowsOnlyChangesOfColumnsOutsideItsIndexes) {
     const ResultSet rows = editor.snapshot();
     const Value firstId = scene.rows[0][0];
     const std::size_t i = Editor::find(rows, firstId);
-    const auto bytes = readFileBytes(scene.file);
-
-    const Status indexed = editor.database().updateRow(
-        u"Table1", rows.location(i), rows.rowVersion(i), {{0, Value(std::int64_t{99})}});
-    EXPECT_EQ(indexed.code(), StatusCode::unsupported);
-    EXPECT_NE(indexed.message().find("has indexes"), std::string::npos) << indexed.message();
+    // Indexed columns, new records and deletions: the indexes follow (index_write_test checks
+    // them with Jackcess).
     auto inserted = editor.insert({Value(std::int64_t{7}), Value(std::int64_t{8}), Null{}, Null{}});
-    EXPECT_EQ(inserted.status().code(), StatusCode::unsupported);
-    EXPECT_NE(inserted.status().message().find("\"Table1\" has indexes"), std::string::npos);
-    const Status deleted =
-        editor.database().deleteRow(u"Table1", rows.location(i), rows.rowVersion(i));
-    EXPECT_EQ(deleted.code(), StatusCode::unsupported);
-    EXPECT_EQ(readFileBytes(scene.file), bytes) << "a refused write changes nothing";
+    ASSERT_TRUE(inserted.ok()) << inserted.status().message();
+    expectOk(editor.update(Value(std::int64_t{7}), {{1, Value(std::int64_t{99})}}));
+    scene.rows.push_back({Value(std::int64_t{7}), Value(std::int64_t{99}), Null{}, Null{}});
+    scene.check("indexed column changed");
+    expectOk(editor.remove(Value(std::int64_t{7})));
+    scene.rows.pop_back();
+    scene.check("record deleted");
+    const ResultSet again = editor.snapshot();
+    ASSERT_EQ(Editor::find(again, firstId), i);
 
     const Value longer = Value(std::u16string(u"a value long enough to move the record"));
     expectOk(editor.database().updateRow(u"Table1", rows.location(i), rows.rowVersion(i),

@@ -2,6 +2,7 @@
 // jetsql FILE NAME            prints a table or saved query as CSV
 // jetsql FILE 'SELECT ...'    prints a statement's result as CSV
 // jetsql --system FILE NAME   prints a system table (MSysObjects, ...) as CSV
+// jetsql FILE 'INSERT ...'    (or UPDATE, DELETE) changes the file, says how many rows changed
 // jetsql --help | --version
 //
 // CSV: UTF-8, LF line ends, a header row; a field is quoted when it contains a comma, quote, CR
@@ -25,6 +26,7 @@ constexpr const char* kUsage =
     "       jetsql FILE NAME         print a table or saved query as CSV\n"
     "       jetsql FILE 'SELECT ...' print the result of a statement as CSV\n"
     "       jetsql --system FILE NAME print a system table (MSysObjects, ...) as CSV\n"
+    "       jetsql FILE 'INSERT ...' add, change (UPDATE) or delete (DELETE) rows\n"
     "       jetsql --help | --version\n";
 
 int fail(const std::string& message) {
@@ -67,17 +69,27 @@ void writeField(std::string& out, const std::string& text, bool null) {
     out += text;
 }
 
-bool isStatement(std::string_view text) {
+// Whether `text` starts with the word `keyword` (lower case), in any case.
+bool startsWithWord(std::string_view text, std::string_view keyword) {
     const std::size_t start = text.find_first_not_of(" \t\r\n\v\f");
-    if (start == std::string_view::npos || text.size() - start < 6) return false;
-    static constexpr std::string_view kSelect = "select";
-    for (std::size_t i = 0; i < kSelect.size(); ++i) {
+    if (start == std::string_view::npos || text.size() - start < keyword.size()) return false;
+    for (std::size_t i = 0; i < keyword.size(); ++i) {
         char c = text[start + i];
         if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
-        if (c != kSelect[i]) return false;
+        if (c != keyword[i]) return false;
     }
-    return text.size() - start == 6 ||
-           std::string_view(" \t\r\n\v\f[").find(text[start + 6]) != std::string_view::npos;
+    return text.size() - start == keyword.size() ||
+           std::string_view(" \t\r\n\v\f[*").find(text[start + keyword.size()]) !=
+               std::string_view::npos;
+}
+
+bool isStatement(std::string_view text) {
+    return startsWithWord(text, "select");
+}
+
+bool isChange(std::string_view text) {
+    return startsWithWord(text, "insert") || startsWithWord(text, "update") ||
+           startsWithWord(text, "delete");
 }
 
 int printCsv(const jet::ResultSet& rows) {
@@ -137,8 +149,17 @@ int main(int argc, char** argv) {
         std::fputs(kUsage, stderr);
         return 2;
     }
-    auto database = jet::Database::open(std::string(arguments[0]), jet::Database::Mode::readOnly);
+    const bool changing = arguments.size() == 2 && isChange(arguments[1]);
+    auto database =
+        jet::Database::open(std::string(arguments[0]), changing ? jet::Database::Mode::readWrite
+                                                                : jet::Database::Mode::readOnly);
     if (!database.ok()) return fail(database.status().message());
+    if (changing) {
+        auto changed = (*database)->change(jet::fromUtf8(arguments[1]));
+        if (!changed.ok()) return fail(changed.status().message());
+        writeOut(std::to_string(*changed) + (*changed == 1 ? " row changed\n" : " rows changed\n"));
+        return finishOut();
+    }
 
     if (arguments.size() == 1) {
         std::string out;

@@ -68,6 +68,14 @@ public:
     // parameters; unsupported for a query kind the engine cannot run; invalidArgument for a
     // comparison of text with a number; corrupt / ioError while reading rows.
     Result<ResultSet> execute(std::u16string_view statement);
+    // Runs INSERT INTO t [(c, ...)] VALUES (...), UPDATE t SET c = v, ... [WHERE ...] or DELETE
+    // FROM t [WHERE ...] as one transaction and returns how many records it changed (WHERE as
+    // execute() takes it; values are 'text', numbers, NULL, TRUE, FALSE and #yyyy-mm-dd#). Any
+    // refusal leaves the file unchanged. Errors: syntaxError; notFound for an unknown table or
+    // column; readOnly; invalidArgument for a value the column cannot take, a duplicate key or a
+    // missing required key (naming the index); unsupported for an index key this program cannot
+    // compute; conflict when another program changed a record after it was selected.
+    Result<std::size_t> change(std::u16string_view statement);
     // Every row of a table or of a saved select query, found by name ignoring case.
     Result<ResultSet> openByName(std::u16string_view name);
     // What openByName(name) would report before it reads a row, without reading one: notFound
@@ -111,6 +119,9 @@ public:
     // numbered here). Memo and OLE values of up to 64 bytes stay in the row, longer ones go to
     // the column's long-value pages (one row up to 3816 bytes, a chain beyond).
     Result<RowLocation> insertRow(std::u16string_view table, const std::vector<Value>& values);
+    // Adds every row of `rows` as insertRow does, all in one write: all of them or none.
+    Result<std::size_t> insertRows(std::u16string_view table,
+                                   const std::vector<std::vector<Value>>& rows);
     // Changes some columns of a record, given as (column index, new value). The record is
     // rewritten in place when it still fits its slot, else moved behind a forwarding pointer;
     // its location stays the same either way.

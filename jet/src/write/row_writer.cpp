@@ -18,6 +18,7 @@
 #include "read/table_scan.h"
 #include "read/usage_map.h"
 #include "write/page_slots.h"
+#include "write/table_indexes.h"
 #include "write/usage_map_editor.h"
 
 namespace jet {
@@ -35,6 +36,17 @@ Guid randomGuid() {
     guid.bytes[7] = static_cast<std::uint8_t>((guid.bytes[7] & 0x0F) | 0x40);  // version 4
     guid.bytes[8] = static_cast<std::uint8_t>((guid.bytes[8] & 0x3F) | 0x80);  // RFC 4122 variant
     return guid;
+}
+
+// Moves the table's index entries for a row going from `before` to `after`.
+Status keepIndexes(Transaction& transaction, const TableDefinition& table,
+                   TableIndexes::Memory& memory,
+                   const std::optional<TableIndexes::StoredRow>& before,
+                   const std::optional<TableIndexes::StoredRow>& after) {
+    if (table.indexes.empty()) return {};
+    auto indexes = TableIndexes::open(transaction, table, &memory);
+    JET_TRY(indexes);
+    return indexes->change(before, after);
 }
 
 bool isAutoNumber(const ColumnDefinition& column) {
@@ -83,14 +95,6 @@ Result<RowWriter> RowWriter::open(Transaction& transaction, std::uint32_t tdefPa
 
 std::string RowWriter::where() const {
     return "table " + quote(m_table.name);
-}
-
-Status RowWriter::refuseIndexed(const std::string& what) const {
-    if (m_table.indexes.empty()) return {};
-    return {StatusCode::unsupported,
-            "table " + quote(m_table.name) +
-                " has indexes; this program cannot keep them up to date, so it cannot " + what +
-                " (nothing was changed)"};
 }
 
 Result<RowWriter::StoredRow> RowWriter::locate(RowLocation row) const {
@@ -220,7 +224,6 @@ Status RowWriter::adjustTableDefinition(int rowCountChange,
 }
 
 Result<RowLocation> RowWriter::insert(const std::vector<Value>& values) {
-    JET_TRY(refuseIndexed("add records to it"));
     const std::size_t count = m_table.columns.size();
     if (values.size() != count)
         return Status(StatusCode::invalidArgument, where() + " has " + std::to_string(count) +
@@ -261,24 +264,22 @@ Result<RowLocation> RowWriter::insert(const std::vector<Value>& values) {
         return corrupt("cannot lay out a record of " + where() + " from its table definition");
     auto placed = placeRow(image, 0, nullptr);
     JET_TRY(placed);
+    JET_TRY(keepIndexes(*m_transaction, m_table, *m_indexMemory, std::nullopt,
+                        TableIndexes::StoredRow{image, *placed}));
     JET_TRY(adjustTableDefinition(+1, &autoNumbers));
     return RowLocation{placed->pageNumber, placed->rowIndex};
 }
 
 Status RowWriter::update(RowLocation row, std::uint64_t expectedVersion,
                          const std::vector<std::pair<std::size_t, Value>>& changes) {
+    bool keyChanges = false;
     for (const auto& [index, value] : changes) {
         if (index >= m_table.columns.size())
             return {StatusCode::invalidArgument,
                     "column " + std::to_string(index) + " does not exist (" + where() + " has " +
                         std::to_string(m_table.columns.size()) + " columns)"};
         const ColumnDefinition& column = m_table.columns[index];
-        if (column.indexed)
-            return {StatusCode::unsupported, "table " + quote(m_table.name) +
-                                                 " has indexes and column " + quote(column.name) +
-                                                 " is in one; this program cannot keep indexes up "
-                                                 "to date, so it cannot change that "
-                                                 "column (nothing was changed)"};
+        if (column.indexed) keyChanges = true;
         if (isAutoNumber(column))
             return {StatusCode::invalidArgument, where() + ", column " + quote(column.name) +
                                                      ": an AutoNumber column cannot be changed"};
@@ -314,11 +315,16 @@ Status RowWriter::update(RowLocation row, std::uint64_t expectedVersion,
 
     std::vector<std::uint8_t> image;
     const std::size_t slotLength = stored->bytes.size();
+    const RowPointer slot{row.pageNumber, row.rowIndex};
     if (*size <= slotLength) {
         // Fits where the bytes are now: rewrite them there, padded to the slot's length.
         if (!build::encodeRowImage(m_table.columns, cells, m_shape, image, slotLength) ||
             image.size() != slotLength)
             return corrupt("cannot lay out a record of " + where() + " from its table definition");
+        if (keyChanges)
+            JET_TRY(keepIndexes(*m_transaction, m_table, *m_indexMemory,
+                                TableIndexes::StoredRow{stored->bytes, slot},
+                                TableIndexes::StoredRow{image, slot}));
         auto page = m_transaction->page(stored->holder.pageNumber);
         JET_TRY(page);
         auto holder = DataPage::open(**page, stored->holder.pageNumber, where());
@@ -336,6 +342,10 @@ Status RowWriter::update(RowLocation row, std::uint64_t expectedVersion,
     // hidden slots as rows of their own, so a stale one left hidden would show up there twice.
     if (!build::encodeRowImage(m_table.columns, cells, m_shape, image) || image.size() != *size)
         return corrupt("cannot lay out a record of " + where() + " from its table definition");
+    if (keyChanges)
+        JET_TRY(keepIndexes(*m_transaction, m_table, *m_indexMemory,
+                            TableIndexes::StoredRow{stored->bytes, slot},
+                            TableIndexes::StoredRow{image, slot}));
     auto target = placeRow(image, layout::kRowSlotHidden, nullptr);
     JET_TRY(target);
     if (stored->moved) JET_TRY(markDeleted(stored->holder));
@@ -363,10 +373,12 @@ Status RowWriter::update(RowLocation row, std::uint64_t expectedVersion,
 }
 
 Status RowWriter::remove(RowLocation row, std::uint64_t expectedVersion) {
-    JET_TRY(refuseIndexed("delete records from it"));
     auto stored = locate(row);
     JET_TRY(stored);
     JET_TRY(checkVersion(*stored, row, expectedVersion));
+    JET_TRY(keepIndexes(*m_transaction, m_table, *m_indexMemory,
+                        TableIndexes::StoredRow{stored->bytes, {row.pageNumber, row.rowIndex}},
+                        std::nullopt));
     // The record's own slot, and the hidden bytes of a moved record, which other readers would
     // otherwise still list.
     JET_TRY(markDeleted({row.pageNumber, row.rowIndex}));

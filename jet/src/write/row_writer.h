@@ -13,6 +13,7 @@
 #include "jet/value.h"
 #include "pager/transaction.h"
 #include "read/table_definition.h"
+#include "write/table_indexes.h"
 
 namespace jet {
 
@@ -55,7 +56,6 @@ private:
 
     RowWriter(Transaction& transaction, TableDefinition table);
     std::string where() const;
-    Status refuseIndexed(const std::string& what) const;
     Result<StoredRow> locate(RowLocation row) const;
     Status checkVersion(const StoredRow& stored, RowLocation row, std::uint64_t expected) const;
     Status encodeChange(std::size_t columnIndex, const Value& value,
@@ -91,6 +91,8 @@ private:
     Transaction* m_transaction;
     TableDefinition m_table;
     build::RowShape m_shape;
+    // The index work of this writer's transaction, kept between its rows.
+    std::shared_ptr<TableIndexes::Memory> m_indexMemory = std::make_shared<TableIndexes::Memory>();
 };
 
 }  // namespace jet
