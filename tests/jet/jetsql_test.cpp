@@ -241,7 +241,9 @@ TEST(JetsqlChanges, InsertUpdateAndDeleteSayHowManyRowsChanged) {
         EXPECT_EQ(run.status, step.status) << run.err;
         EXPECT_EQ(run.out, step.out);
         EXPECT_TRUE(run.err.starts_with(step.err)) << run.err;
-        if (step.status != 0) EXPECT_EQ(kelvora::test::readFileBytes(file), before);
+        if (step.status != 0) {
+            EXPECT_EQ(kelvora::test::readFileBytes(file), before);
+        }
     }
     const ToolRun table = jetsql({file.string(), "SELECT * FROM Table1 ORDER BY id"});
     EXPECT_EQ(table.out,
