@@ -433,6 +433,12 @@ const std::vector<DamageCase>& damageCases() {
         {"unknown_column_type", "delColTestV2000.mdb",
          [](Bytes& b) { b[columnDescriptorAt(b, u"Table1", 2) + layout::kColumnType] = 0xF5; },
          "has type 0xf5, which is no Jet 4 type"},
+        {"memo_flagged_fixed_size", "fixedNumericTestV2000.mdb",
+         [](Bytes& b) {
+             b[columnDescriptorAt(b, u"test", 0) + layout::kColumnFlags] |=
+                 layout::kColumnFlagFixed;
+         },
+         "memo column flagged as fixed-size"},
         {"variable_column_index_damaged", "delColTestV2000.mdb",
          [](Bytes& b) {
              for (std::size_t i = 0; i < 4; ++i) {

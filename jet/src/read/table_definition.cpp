@@ -177,6 +177,13 @@ Result<TableDefinition> TableDefinition::parse(std::span<const std::uint8_t> def
         if (!knownColumnType(column.type))
             return corrupt("column " + toUtf8(column.name) + " has type " + hexOffset(column.type) +
                            ", which is no Jet 4 type (" + describe(table.name, tdefPage) + ")");
+        // A memo or OLE value lives in the variable area (a descriptor, maybe the value): one
+        // flagged fixed-size would read, and be written, as a value of no bytes.
+        if (column.isFixed() && column.isLongValue())
+            return corrupt("column " + toUtf8(column.name) + " is a " +
+                           columnTypeName(column.type) +
+                           " column flagged as fixed-size, which no Jet 4 table has (" +
+                           describe(table.name, tdefPage) + ")");
         if (column.isFixed()) continue;
         if (column.variableIndex >= variableTaken.size() || variableTaken[column.variableIndex])
             return corrupt(
