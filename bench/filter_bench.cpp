@@ -14,6 +14,7 @@
 #include "bench_data.h"
 #include "jet/database.h"
 #include "jet/value.h"
+#include "statement_timing.h"
 
 namespace {
 
@@ -28,10 +29,6 @@ std::u16string filterStatement(TitleShare share) {
            u"%'\r\n";
 }
 
-void reportRows(benchmark::State& state, std::size_t rows) {
-    state.counters["rows"] = static_cast<double>(rows);
-}
-
 void BM_TitleFilter_Kelvora(benchmark::State& state) {
     const auto& file = bench::benchFile(static_cast<std::uint32_t>(state.range(0)));
     auto database = jet::Database::open(file.mdb, jet::Database::Mode::readOnly);
@@ -39,16 +36,7 @@ void BM_TitleFilter_Kelvora(benchmark::State& state) {
     const std::u16string statement = filterStatement(shareOf(state.range(1)));
     // The first filter after the file was opened (or changed) reads the table and folds its
     // titles; BM_TitleFilterAfterChange_Kelvora measures that one. This one measures the next.
-    if (auto warm = (*database)->execute(statement); !warm.ok())
-        return state.SkipWithError(warm.status().message().c_str());
-    std::size_t rows = 0;
-    for (auto _ : state) {
-        auto result = (*database)->execute(statement);
-        if (!result.ok()) return state.SkipWithError(result.status().message().c_str());
-        rows = result->rowCount();
-        benchmark::DoNotOptimize(rows);
-    }
-    reportRows(state, rows);
+    bench::timeStatement(state, **database, statement);
 }
 
 // The filter as the first statement on the file: opening it, reading the table's rows and
@@ -65,7 +53,7 @@ void BM_TitleFilterAfterChange_Kelvora(benchmark::State& state) {
         rows = result->rowCount();
         benchmark::DoNotOptimize(rows);
     }
-    reportRows(state, rows);
+    bench::reportRows(state, rows);
 }
 
 // The first filter after the program saved an answer: the save goes through the same Database,
@@ -103,7 +91,7 @@ void BM_TitleFilterAfterOwnSave_Kelvora(benchmark::State& state) {
     }
     database->reset();
     std::filesystem::remove(copy);
-    reportRows(state, rows);
+    bench::reportRows(state, rows);
 }
 
 void BM_TitleFilter_SQLite(benchmark::State& state) {
@@ -133,7 +121,7 @@ void BM_TitleFilter_SQLite(benchmark::State& state) {
     }
     sqlite3_finalize(query);
     sqlite3_close(db);
-    reportRows(state, rows);
+    bench::reportRows(state, rows);
 }
 
 void BM_TitleFilter_Mdbtools(benchmark::State& state) {
@@ -152,7 +140,7 @@ void BM_TitleFilter_Mdbtools(benchmark::State& state) {
         mdb_sql_reset(sql);
     }
     mdb_sql_exit(sql);
-    reportRows(state, rows);
+    bench::reportRows(state, rows);
 }
 
 void BM_OpenCollection_Kelvora(benchmark::State& state) {

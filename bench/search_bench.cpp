@@ -31,6 +31,7 @@
 #include "read/long_value.h"
 #include "read/table_definition.h"
 #include "read/table_rows.h"
+#include "statement_timing.h"
 
 namespace {
 
@@ -65,10 +66,6 @@ Case caseOf(const benchmark::State& state) {
             kColumns[state.range(1)], std::u16string(kPatterns[state.range(2)].text)};
 }
 
-void reportRows(benchmark::State& state, std::size_t rows) {
-    state.counters["rows"] = static_cast<double>(rows);
-}
-
 // The search as the window runs it on the open collection: the table's rows were read by an
 // earlier statement and are kept while the file is unchanged; each value is read again.
 void BM_Search_Kelvora(benchmark::State& state) {
@@ -77,16 +74,7 @@ void BM_Search_Kelvora(benchmark::State& state) {
                                      jet::fromUtf8(c.column) + u" like '%" + c.pattern + u"%'";
     auto database = jet::Database::open(c.file->mdb, jet::Database::Mode::readOnly);
     if (!database.ok()) return state.SkipWithError(database.status().message().c_str());
-    if (auto warm = (*database)->execute(statement); !warm.ok())
-        return state.SkipWithError(warm.status().message().c_str());
-    std::size_t rows = 0;
-    for (auto _ : state) {
-        auto result = (*database)->execute(statement);
-        if (!result.ok()) return state.SkipWithError(result.status().message().c_str());
-        rows = result->rowCount();
-        benchmark::DoNotOptimize(rows);
-    }
-    reportRows(state, rows);
+    bench::timeStatement(state, **database, statement);
 }
 
 // The first search after opening the file: the table's rows are read too.
@@ -103,7 +91,7 @@ void BM_Search_KelvoraFirst(benchmark::State& state) {
         rows = result->rowCount();
         benchmark::DoNotOptimize(rows);
     }
-    reportRows(state, rows);
+    bench::reportRows(state, rows);
 }
 
 std::size_t runSqlite(const std::filesystem::path& path, const std::string& sql,
@@ -135,7 +123,8 @@ void BM_Search_SQLite(benchmark::State& state) {
     const Case c = caseOf(state);
     const std::string sql =
         "SELECT * FROM " + jet::toUtf8(c.table) + " WHERE " + c.column + " LIKE ?";
-    reportRows(state, runSqlite(c.file->sqlite, sql, "%" + jet::toUtf8(c.pattern) + "%", state));
+    bench::reportRows(state,
+                      runSqlite(c.file->sqlite, sql, "%" + jet::toUtf8(c.pattern) + "%", state));
 }
 
 // The full-text index over the same rows, made once beside the SQLite file.
@@ -168,7 +157,7 @@ std::filesystem::path ftsFile(const Case& c) {
 void BM_Search_Fts5(benchmark::State& state) {
     const Case c = caseOf(state);
     const std::string sql = "SELECT * FROM texts WHERE " + c.column + " LIKE ?";
-    reportRows(state, runSqlite(ftsFile(c), sql, "%" + jet::toUtf8(c.pattern) + "%", state));
+    bench::reportRows(state, runSqlite(ftsFile(c), sql, "%" + jet::toUtf8(c.pattern) + "%", state));
 }
 
 // The pages holding the column's values, in the order the rows name them, each once: the data

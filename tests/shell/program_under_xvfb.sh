@@ -11,41 +11,8 @@ collection=$2
 work=$(mktemp -d)
 trap 'chattr -i "$work/kelvora.mdb" 2>/dev/null || true; rm -rf "$work"' EXIT
 
-fail() { echo "FAIL: $*" >&2; exit 1; }
-
-# Every window of the program carries the application title, so windows are told apart by
-# their size: the intro window is 450 x 479, the browsing window 865 x 682, and an error box
-# is any other visible window titled "Morvandel".
-windows_sized() {
-    local want=$1 id size
-    for id in $(xdotool search --onlyvisible --name '^Morvandel' 2>/dev/null); do
-        size=$(xdotool getwindowgeometry "$id" 2>/dev/null | sed -n 's/.*Geometry: //p')
-        case "$want" in
-            box) if [ "$size" != 450x479 ] && [ "$size" != 865x682 ]; then echo "$id"; fi ;;
-            *) if [ "$size" = "$want" ]; then echo "$id"; fi ;;
-        esac
-    done
-    return 0
-}
-
-# Prints the ids of visible windows of one kind, waiting up to $2 seconds for one.
-wait_window() {
-    local kind=$1 seconds=$2 ids
-    for _ in $(seq $((seconds * 10))); do
-        ids=$(windows_sized "$kind")
-        if [ -n "$ids" ]; then echo "$ids"; return 0; fi
-        sleep 0.1
-    done
-    return 1
-}
-
-# Presses mouse button $4 at ($2, $3) in the client area of window $1.
-press_at() {
-    local window=$1 x=$2 y=$3 button=$4 X Y WIDTH HEIGHT SCREEN WINDOW
-    eval "$(xdotool getwindowgeometry --shell "$window")"
-    xdotool mousemove --sync $((X + x)) $((Y + y))
-    xdotool click "$button"
-}
+# fail, windows_sized, wait_window, press_at.
+. "$(dirname "$0")/../support/program_windows.sh"
 
 # Prints the clients of process $1 that a taskbar lists: managed and not asking to be skipped.
 taskbar_entries() {

@@ -3,13 +3,13 @@
 
 #include "sql/modify.h"
 
-#include <charconv>
 #include <cmath>
 
 #include "format/layout.h"
 #include "format/names.h"
 #include "jet/database.h"
 #include "sql/lexer.h"
+#include "sql/token_cursor.h"
 
 namespace jet::sql {
 
@@ -59,9 +59,9 @@ bool parseDate(std::u16string_view text, double& days) {
     return true;
 }
 
-class ChangeParser {
+class ChangeParser : TokenCursor {
 public:
-    explicit ChangeParser(std::u16string_view text) : m_text(text), m_lexer(text) {}
+    explicit ChangeParser(std::u16string_view text) : TokenCursor(text), m_text(text) {}
 
     Result<ChangeStatement> parse() {
         ChangeStatement statement;
@@ -127,22 +127,6 @@ public:
     }
 
 private:
-    Status advance() {
-        auto token = m_lexer.next();
-        JET_TRY(token);
-        m_token = std::move(*token);
-        return {};
-    }
-    Status expected(std::string_view what) const {
-        return syntaxError(m_token.position, "expected " + std::string(what));
-    }
-    Status expectKeyword(std::string_view keyword) {
-        if (!Lexer::isKeyword(m_token, keyword)) return expected(keyword);
-        return advance();
-    }
-    bool isOther(std::u16string_view text) const {
-        return m_token.kind == Token::Kind::other && m_token.text == text;
-    }
     Status expectOther(std::u16string_view text, std::string_view what) {
         if (!isOther(text)) return expected(what);
         return advance();
@@ -210,22 +194,11 @@ private:
             while (m_token.kind != Token::Kind::end && offsetOf(m_token.position) < stop);
             return out;
         }
-        bool negative = false;
-        if (isOther(u"-") || isOther(u"+")) {
-            negative = m_token.text == u"-";
-            JET_TRY(advance());
-            if (m_token.kind != Token::Kind::number) return expected("a number");
-        }
-        if (m_token.kind == Token::Kind::number) {
-            const std::string digits = toUtf8(m_token.text);
-            double value = 0;
-            const auto [end, error] =
-                std::from_chars(digits.data(), digits.data() + digits.size(), value);
-            if (error != std::errc() || end != digits.data() + digits.size())
-                return syntaxError(m_token.position, "number out of range");
+        if (atNumber()) {
+            auto number = signedNumber();
+            JET_TRY(number);
             out.kind = Literal::Kind::number;
-            out.number = negative ? -value : value;
-            JET_TRY(advance());
+            out.number = *number;
             return out;
         }
         if (Lexer::isKeyword(m_token, "TRUE") || Lexer::isKeyword(m_token, "FALSE")) {
@@ -243,8 +216,6 @@ private:
     }
 
     std::u16string_view m_text;
-    Lexer m_lexer;
-    Token m_token;
 };
 
 }  // namespace

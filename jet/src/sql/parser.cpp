@@ -5,6 +5,7 @@
 #include "jet/value.h"
 #include "sql/lexer.h"
 #include "sql/statement.h"
+#include "sql/token_cursor.h"
 
 namespace jet::sql {
 
@@ -33,9 +34,9 @@ bool isReserved(const Token& token) {
 // Conditions nest through parentheses and NOT; this bounds the recursion on hostile text.
 constexpr int kMaxDepth = 200;
 
-class Parser {
+class Parser : TokenCursor {
 public:
-    explicit Parser(std::u16string_view text) : m_lexer(text) {}
+    explicit Parser(std::u16string_view text) : TokenCursor(text) {}
 
     Result<SelectStatement> parseStatement() {
         SelectStatement statement;
@@ -116,26 +117,6 @@ public:
     }
 
 private:
-    Status advance() {
-        Result<Token> token = m_lexer.next();
-        JET_TRY(token);
-        m_token = std::move(token).value();
-        return {};
-    }
-
-    Status expected(std::string_view what) const {
-        return syntaxError(m_token.position, "expected " + std::string(what));
-    }
-
-    Status expectKeyword(std::string_view keyword) {
-        if (!Lexer::isKeyword(m_token, keyword)) return expected(keyword);
-        return advance();
-    }
-
-    bool isOther(std::u16string_view text) const {
-        return m_token.kind == Token::Kind::other && m_token.text == text;
-    }
-
     Status name(std::string_view what, std::u16string& out) {
         const bool plain = m_token.kind == Token::Kind::identifier && !isReserved(m_token);
         if (!plain && m_token.kind != Token::Kind::bracketed) return expected(what);
@@ -327,22 +308,11 @@ private:
             JET_TRY(advance());
             return out;
         }
-        bool negative = false;
-        if (isOther(u"-") || isOther(u"+")) {
-            negative = m_token.text == u"-";
-            JET_TRY(advance());
-            if (m_token.kind != Token::Kind::number) return expected("a number");
-        }
-        if (m_token.kind == Token::Kind::number) {
-            const std::string digits = toUtf8(m_token.text);
-            double value = 0;
-            const auto [end, error] =
-                std::from_chars(digits.data(), digits.data() + digits.size(), value);
-            if (error != std::errc() || end != digits.data() + digits.size())
-                return syntaxError(m_token.position, "number out of range");
+        if (atNumber()) {
+            auto number = signedNumber();
+            JET_TRY(number);
             out.kind = Expression::Kind::number;
-            out.number = negative ? -value : value;
-            JET_TRY(advance());
+            out.number = *number;
             return out;
         }
         if (Lexer::isKeyword(m_token, "TRUE") || Lexer::isKeyword(m_token, "FALSE")) {
@@ -359,9 +329,6 @@ private:
         }
         return expected("a column, a value or (");
     }
-
-    Lexer m_lexer;
-    Token m_token;
 };
 
 }  // namespace
