@@ -198,17 +198,14 @@ Result<LongValueDescriptor> LongValueDescriptor::parse(std::span<const std::uint
 Result<std::vector<std::uint8_t>> readLongValue(const PageSource& source,
                                                 std::span<const std::uint8_t> field,
                                                 const std::string& where, LongValueReader reader) {
-    auto parsed = LongValueDescriptor::parse(field, where);
-    JET_TRY(parsed);
-    if (parsed->kind == LongValueDescriptor::Kind::inlineData)
-        return std::vector<std::uint8_t>(parsed->inlineBytes.begin(), parsed->inlineBytes.end());
     std::vector<std::uint8_t> value;
-    JET_TRY(walkLongValue(source, *parsed, where, reader, &value, nullptr));
+    JET_TRY(readLongValueInto(source, field, where, value, reader));
     return value;
 }
 
 Status readLongValueInto(const PageSource& source, std::span<const std::uint8_t> field,
-                         const std::string& where, std::vector<std::uint8_t>& out) {
+                         const std::string& where, std::vector<std::uint8_t>& out,
+                         LongValueReader reader) {
     auto parsed = LongValueDescriptor::parse(field, where);
     JET_TRY(parsed);
     out.clear();
@@ -216,7 +213,7 @@ Status readLongValueInto(const PageSource& source, std::span<const std::uint8_t>
         out.assign(parsed->inlineBytes.begin(), parsed->inlineBytes.end());
         return {};
     }
-    return walkLongValue(source, *parsed, where, LongValueReader::current, &out, nullptr);
+    return walkLongValue(source, *parsed, where, reader, &out, nullptr);
 }
 
 std::optional<std::span<const std::uint8_t>> singleRowBytes(const LongValueDescriptor& descriptor,

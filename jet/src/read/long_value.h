@@ -52,7 +52,8 @@ Result<std::vector<std::uint8_t>> readLongValue(const PageSource& source,
 
 // The same into `out`, whose storage is reused (a scan reads many values through one buffer).
 Status readLongValueInto(const PageSource& source, std::span<const std::uint8_t> field,
-                         const std::string& where, std::vector<std::uint8_t>& out);
+                         const std::string& where, std::vector<std::uint8_t>& out,
+                         LongValueReader reader = LongValueReader::current);
 
 // For a current read of a value stored in one LVAL row, whose page `page` holds (page number
 // descriptor.firstRow >> 8): its bytes there, with no copy. Nothing when the value is stored
