@@ -20,6 +20,13 @@ std::u16string toU16(const QString& text) {
     return std::u16string(reinterpret_cast<const char16_t*>(text.utf16()), text.size());
 }
 
+// An engine's message as a sentence of its own: capitalised, with a full stop.
+QString sentence(QString text) {
+    if (!text.isEmpty()) text[0] = text[0].toUpper();
+    if (!text.endsWith(QLatin1Char('.'))) text += QLatin1Char('.');
+    return text;
+}
+
 [[noreturn]] void fail(const jet::Status& status) {
     throw Failure(toQString(status.message()));
 }
@@ -83,16 +90,23 @@ void Connection::open() {
     m_filePath = path;
     // A damaged file opens, but the engine writes nothing into it.
     if (m_database->isReadOnly()) m_readOnly = true;
+    // What the engine noticed is harmless (a leftover journal on read-only media): the log
+    // has it, and the read-only notice names it; no box stands in the reader's way.
+    for (const std::string& notice : m_database->notices())
+        qWarning("%s", qPrintable(QString::fromStdString(notice)));
 }
 
 QString Connection::readOnlyNotice() const {
     if (!isOpen() || !m_readOnly) return {};
     const QString name = QFileInfo(m_filePath).fileName();
     const std::string reason = m_database->readOnlyReason();
-    if (!reason.empty())
-        return QStringLiteral("%1 is open read-only (%2): changes cannot be saved")
-            .arg(name, QString::fromStdString(reason));
-    return QStringLiteral("%1 is open read-only: changes cannot be saved").arg(name);
+    QString notice = reason.empty()
+                         ? QStringLiteral("%1 is open read-only: changes cannot be saved").arg(name)
+                         : QStringLiteral("%1 is open read-only (%2): changes cannot be saved")
+                               .arg(name, QString::fromStdString(reason));
+    for (const std::string& more : m_database->notices())
+        notice += QStringLiteral("\n\n%1").arg(sentence(QString::fromStdString(more)));
+    return notice;
 }
 
 void Connection::close() {

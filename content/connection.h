@@ -48,8 +48,9 @@ public:
 
     jet::Database* database() { return m_database.get(); }
     bool isReadOnly() const { return m_readOnly; }
-    // What the user is told of a collection open read-only: that it is, by its file name.
-    // Empty while the collection is writable or not open.
+    // What the user is told of a collection open read-only: that it is, by its file name, and
+    // then what the engine noticed as it opened (a leftover journal on the read-only media),
+    // which the open also wrote to the log. Empty while the collection is writable or not open.
     QString readOnlyNotice() const;
     // The absolute path of the collection as it was opened; empty before.
     const QString& filePath() const { return m_filePath; }

@@ -221,4 +221,10 @@ const std::string& Database::fileName() const {
     return m_impl->fileName();
 }
 
+std::vector<std::string> Database::notices() const {
+    const DatabaseFile* file = m_impl->file();
+    if (file == nullptr) return {};
+    return file->notices();
+}
+
 }  // namespace jet

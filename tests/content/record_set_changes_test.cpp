@@ -2,6 +2,9 @@
 // moves and rebuilds, new and deleted records, and the failures that keep a change pending.
 // The file is read back by mdbtools' mdb-export and by a fresh engine of our own.
 
+#include <fstream>
+
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -40,6 +43,7 @@ private Q_SLOTS:
     void aRebuildSettlesFirstAndDoesNotHappenWhenThatFails();
     void aReadOnlyCollectionTakesNoChange();
     void aCollectionCutShortIsReadOnlyAndSaysWhy();
+    void aLeftoverJournalOnReadOnlyMediaIsTold();
     void aBusyCollectionKeepsTheChangeUntilTheLockGoes();
 };
 
@@ -274,6 +278,36 @@ void RecordSetChangesTest::aCollectionCutShortIsReadOnlyAndSaysWhy() {
     QVERIFY(!topic6.setValue(0, kAnswer, "typed into a damaged file"));
     QCOMPARE(failureOf([&] { topic6.append(); }), notice);
     QVERIFY(kelvora::test::readFileBytes(fixture.file()) == before);
+}
+
+// A journal with nothing to undo, left beside a collection on media that cannot be written
+// (here a file and folder that even root cannot change): the collection reads, and the log and
+// the read-only notice say the journal is there and why it stays; no report stops the start.
+void RecordSetChangesTest::aLeftoverJournalOnReadOnlyMediaIsTold() {
+    bool readOnly = false;
+    std::filesystem::path journal;
+    QTest::ignoreMessage(QtWarningMsg,
+                         QRegularExpression("kelvora.mdb-journal.*nothing to undo.*could not "
+                                            "be removed: Operation not permitted"));
+    StoreFixture fixture{fixtures::CollectionOptions{}, [&](const std::filesystem::path& file) {
+                             journal = file.string() + "-journal";
+                             std::ofstream{journal};
+                             readOnly = kelvora::test::makeReadOnly(file) &&
+                                        kelvora::test::makeReadOnly(file.parent_path());
+                         }};
+    const kelvora::test::WritableAgain writableFile(fixture.file());
+    const kelvora::test::WritableAgain writableFolder(fixture.file().parent_path());
+    if (!readOnly) QSKIP("chattr +i is not available to make a folder read-only");
+
+    QVERIFY2(fixture.reports.isEmpty(), qPrintable(fixture.reports.join('\n')));
+    QVERIFY(std::filesystem::exists(journal));
+    QCOMPARE(fixture.store.recordSet(Source::topic6).recordCount(), 3);
+    const QString notice = fixture.store.connection().readOnlyNotice();
+    QVERIFY2(notice.startsWith("kelvora.mdb is open read-only: changes cannot be saved\n\nThe "
+                               "rollback journal") &&
+                 notice.contains(QString::fromStdString(journal.string())) &&
+                 notice.endsWith("delete it where the folder can be written."),
+             qPrintable(notice));
 }
 
 // While another process holds the collection's lock, a settle fails after a bounded wait with a

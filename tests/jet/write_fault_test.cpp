@@ -13,7 +13,9 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <fstream>
 #include <functional>
 #include <iostream>
@@ -24,6 +26,7 @@
 #include <thread>
 
 #include "faulty_file_io.h"
+#include "index_oracle.h"
 #include "lock_holder.h"
 #include "pager/database_file.h"
 #include "pager/journal.h"
@@ -831,11 +834,20 @@ TEST(LeftoverJournal, WithNothingToUndoNeverBlocksAnOpenNotEvenOnReadOnlyMedia) 
             auto rows = (*reader)->openByName(u"ejaz");
             ASSERT_TRUE(rows.ok()) << rows.status().message();
             EXPECT_EQ(rows->rowCount(), tableRows("ejaz").size());
+            // Said once, however often the reads met it, with the journal and why it stays.
+            const std::vector<std::string> notices = (*reader)->notices();
+            ASSERT_EQ(notices.size(), 1u);
+            EXPECT_NE(notices[0].find(journalOf(file).string()), std::string::npos) << notices[0];
+            EXPECT_NE(notices[0].find("nothing to undo"), std::string::npos) << notices[0];
+            EXPECT_NE(notices[0].find(std::strerror(EROFS)), std::string::npos) << notices[0];
         }
         EXPECT_EQ(fileBytes(file), original);
         ASSERT_TRUE(std::filesystem::exists(journalOf(file))) << "read-only media keep it";
-        // A read-only open where the folder can be written clears it away.
-        ASSERT_TRUE(Database::open(file, Database::Mode::readOnly).ok());
+        // A read-only open where the folder can be written clears it away, and says nothing.
+        auto clearing = Database::open(file, Database::Mode::readOnly);
+        ASSERT_TRUE(clearing.ok());
+        EXPECT_TRUE((*clearing)->notices().empty());
+        clearing->reset();
         EXPECT_FALSE(std::filesystem::exists(journalOf(file)));
         EXPECT_EQ(fileBytes(file), original);
         // A writer writes.
@@ -1181,6 +1193,78 @@ TEST(Processes, KilledWriterLeavesAFileThatOpensWhole) {
     // The writer's own kills are placed; they must reach every phase of a write.
     for (int phase = 0; phase < kPhases; ++phase)
         EXPECT_GT(landed[0][phase], 0) << "no kill landed " << kPhaseNames[phase];
+}
+
+// Writes into Table1 of an Access-made file whose indexes cover every column but one: adds a
+// record, numbered from `firstId` on, changes an indexed column of it and deletes every other
+// one, round after round.
+[[noreturn]] void indexedWriterProcess(const std::filesystem::path& file, std::int64_t firstId,
+                                       std::shared_ptr<FileIo> io) {
+    auto database = Database::open(file, Database::Mode::readWrite, std::move(io));
+    if (!database.ok()) _exit(2);
+    for (std::int64_t i = 0;; ++i) {
+        auto added = (*database)->insertRow(
+            u"Table1", {Value(firstId + i), Value(i % 3), Value(std::int64_t{12}),
+                        Value(std::u16string(u"نوشته ") + persian(8, static_cast<std::size_t>(i))),
+                        Value(std::int64_t{1})});
+        if (!added.ok()) _exit(3);
+        auto row = (*database)->readRow(u"Table1", *added);
+        if (!row.ok()) _exit(4);
+        if (!(*database)
+                 ->updateRow(u"Table1", *added, row->rowVersion(0), {{1, Value((i + 1) % 3)}})
+                 .ok())
+            _exit(5);
+        if (i % 2 == 0) continue;
+        row = (*database)->readRow(u"Table1", *added);
+        if (!row.ok() || !(*database)->deleteRow(u"Table1", *added, row->rowVersion(0)).ok())
+            _exit(6);
+    }
+}
+
+// The same kills into writes on a table with indexes: after each, the file opens and reads, the
+// journal is gone, and Jackcess finds every index of every file the kills left consistent with
+// its rows.
+TEST(Processes, KilledWriterLeavesIndexesConsistent) {
+    ScratchFolder folder;
+    const auto file = folder.file("data.mdb");
+    std::filesystem::copy_file(std::filesystem::path(KELVORA_SOURCE_DIR) /
+                                   "tests/fixtures/access-indexes/indexTestV2000.mdb",
+                               file);
+    const std::vector<std::string> accessLeft = JetFileInspector(file).structureProblems();
+    auto* trace = static_cast<WriterTrace*>(::mmap(
+        nullptr, sizeof(WriterTrace), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0));
+    ASSERT_NE(trace, MAP_FAILED);
+    std::vector<std::filesystem::path> left;
+    int landed[kPhases] = {};
+    for (int selfAt = 1; selfAt <= 120; selfAt += 7) {
+        SCOPED_TRACE("killed itself at call " + std::to_string(selfAt));
+        new (trace) WriterTrace();
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0)
+            indexedWriterProcess(file, 1000 * selfAt,
+                                 std::make_shared<TracingFileIo>(trace, selfAt));
+        int status = 0;
+        ::waitpid(child, &status, 0);
+        ASSERT_TRUE(WIFSIGNALED(status))
+            << "the writer stopped by itself with status " << WEXITSTATUS(status);
+        ++landed[trace->phase.load()];
+        auto database = Database::open(file, Database::Mode::readWrite);
+        ASSERT_TRUE(database.ok()) << database.status().message();
+        EXPECT_FALSE(std::filesystem::exists(file.string() + "-journal"));
+        auto rows = (*database)->openByName(u"Table1");
+        ASSERT_TRUE(rows.ok()) << rows.status().message();
+        database->reset();
+        for (const std::string& problem : JetFileInspector(file).structureProblems())
+            if (std::find(accessLeft.begin(), accessLeft.end(), problem) == accessLeft.end())
+                ADD_FAILURE() << problem;
+        left.push_back(folder.file("after-kill-" + std::to_string(selfAt) + ".mdb"));
+        std::filesystem::copy_file(file, left.back());
+    }
+    ::munmap(trace, sizeof(WriterTrace));
+    for (int phase = 0; phase < kPhases; ++phase)
+        EXPECT_GT(landed[phase], 0) << "no kill landed " << kPhaseNames[phase];
+    EXPECT_INDEXES_CLEAN(left);
 }
 
 TEST(Processes, ReaderInAnotherProcessNeverSeesAHalfWrittenRecord) {

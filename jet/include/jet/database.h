@@ -41,7 +41,8 @@ public:
     // (the file was restored or copied in after the cut) is never applied: the open fails with
     // ioError saying what was found and what to do, and neither file changes; so is a damaged
     // journal beside a file its write changed. A leftover journal with nothing to undo is
-    // cleared away, by read-only opens too, or on read-only media simply passed over.
+    // cleared away, by read-only opens too; on read-only media it is passed over, and
+    // notices() says it is there.
     static Result<std::unique_ptr<Database>> open(const std::filesystem::path& path, Mode mode);
     // The same, with every call on the file and its journal going through `io` (tests pass one
     // that fails or stops at a chosen call).
@@ -148,6 +149,11 @@ public:
     // is writable or was simply opened read-only.
     std::string readOnlyReason() const;
     const std::string& fileName() const;
+    // What the open and the reads since noticed that stopped nothing but that the user may want
+    // to know, in words for the user, each once, oldest first. Now only a leftover rollback
+    // journal with nothing to undo that could not be removed (read-only media), which the next
+    // open from writable media clears away. Empty for a database opened from bytes.
+    std::vector<std::string> notices() const;
     DatabaseImpl& impl() { return *m_impl; }
 
 private:

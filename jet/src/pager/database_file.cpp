@@ -161,8 +161,20 @@ Status DatabaseFile::lockShared() {
     if (finding->kind == JournalFinding::Kind::nothingToUndo) {
         // No writer of ours can be under way while we hold the shared lock (a writer keeps its
         // journal only under the exclusive one), so a leftover with nothing in it to undo goes,
-        // from read-only opens too; where it cannot (read-only media) it does no harm.
-        if (m_io->remove(m_journalPath) == 0) m_io->syncFolder(folderOf(m_journalPath));
+        // from read-only opens too; where it cannot (read-only media) it does no harm, and the
+        // user is told it is there.
+        if (const int error = m_io->remove(m_journalPath); error == 0) {
+            m_io->syncFolder(folderOf(m_journalPath));
+        } else {
+            std::string notice = "the rollback journal " + quoteName(m_journalPath.string()) +
+                                 " beside " + quoteName(m_name) +
+                                 ", left by a change that was cut short, has nothing to undo "
+                                 "but could not be removed: " +
+                                 std::strerror(error) +
+                                 ". It does no harm; delete it where the folder can be written";
+            if (std::find(m_notices.begin(), m_notices.end(), notice) == m_notices.end())
+                m_notices.push_back(std::move(notice));
+        }
     } else if (finding->kind == JournalFinding::Kind::undo) {
         unlock();
         if (m_writable) {

@@ -7,6 +7,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <vector>
 
 #include "jet/file_io.h"
 #include "jet/status.h"
@@ -87,6 +88,10 @@ public:
     // damageRefusal() refuses.
     Status lockExclusive();
     void unlock() override;
+    // What the opens and locks of this file noticed that stopped nothing but that the user may
+    // want to know, in words for the user, each once, oldest first: a leftover journal with
+    // nothing to undo that could not be removed (read-only media).
+    const std::vector<std::string>& notices() const { return m_notices; }
     // How long a lock waits for another holder before the operation fails with busy (as
     // SQLite's busy timeout); 0 tries once.
     void setBusyTimeout(std::chrono::milliseconds timeout) { m_busyTimeout = timeout; }
@@ -168,6 +173,7 @@ private:
     std::uint64_t m_byteSize;
     std::uint64_t m_ownWrites = 0;  // writes, truncations and restores made here
     std::chrono::milliseconds m_busyTimeout = kDefaultBusyTimeout;
+    std::vector<std::string> m_notices;
 };
 
 // Holds a lock on a DatabaseFile for one operation and releases it when it goes.
