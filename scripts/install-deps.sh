@@ -16,6 +16,8 @@ if [ "$what" = test ]; then
 fi
 # The accessibility test: a private session bus, the accessibility bus and its Python client.
 if [ "$what" = test ]; then packages+=(dbus-daemon at-spi2-core python3-pyatspi); fi
+# The end of a desktop session: a real session manager (xsm) and the iceauth it calls.
+if [ "$what" = test ]; then packages+=(x11-session-utils x11-xserver-utils); fi
 
 missing=()
 for p in "${packages[@]}"; do

@@ -99,6 +99,25 @@ private:
     std::function<void()> m_then;
 };
 
+// Hands the application's Quit event to `onQuit` instead of Qt's own handling, which would close
+// the windows one by one (and let the intro window ask the reader). The program itself never
+// quits that way: the Quit event comes from the window system, on X11 when the session manager
+// tells the program to die.
+class QuitRequestWatch : public QObject {
+public:
+    explicit QuitRequestWatch(std::function<void()> onQuit) : m_onQuit(std::move(onQuit)) {}
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched != QCoreApplication::instance() || event->type() != QEvent::Quit) return false;
+        m_onQuit();
+        return true;
+    }
+
+private:
+    std::function<void()> m_onQuit;
+};
+
 }  // namespace
 
 QString fatalReportText(const QString& typeName, const QString& moduleName, std::uintptr_t address,
@@ -181,15 +200,26 @@ int runProgram(QApplication& app, const StartupSeams& seams) {
     // The session manager asks before the session ends (the program may or may not be ended
     // after that): what was typed is written now, and what cannot be is put to the reader when
     // the session manager lets the program ask, else kept unasked.
-    QObject::connect(&app, &QGuiApplication::commitDataRequest, &requests,
-                     [&](QSessionManager& manager) {
-                         bool asking = false;
-                         const bool goOn = settleAtSessionEnd(
-                             *main, [&] { return asking = manager.allowsInteraction(); },
-                             [](const QString& note) { qWarning("%s", qPrintable(note)); });
-                         if (asking) manager.release();
-                         if (!goOn) manager.cancel();
-                     });
+    QList<content::UnsavedChange> leftAtSessionEnd;
+    QObject::connect(
+        &app, &QGuiApplication::commitDataRequest, &requests, [&](QSessionManager& manager) {
+            bool asking = false;
+            const bool goOn = settleAtSessionEnd(
+                *main, [&] { return asking = manager.allowsInteraction(); },
+                [](const QString& note) { qWarning("%s", qPrintable(note)); }, &leftAtSessionEnd);
+            if (asking) manager.release();
+            if (!goOn) manager.cancel();
+        });
+    // The session manager's last word (after a request to save that may have reached the
+    // program as commitDataRequest, or, for a save of the session's state alone, not at all):
+    // what was typed is written, or kept unasked, as for a signal.
+    QuitRequestWatch quitRequests([&] {
+        if (endingSignal != 0) return;
+        if (const QString note = settleAtQuitRequest(*main, leftAtSessionEnd); !note.isEmpty())
+            qWarning("%s", qPrintable(note));
+        QCoreApplication::exit(0);
+    });
+    app.installEventFilter(&quitRequests);
 
     form2->show();
     // Non-zero only when making the controls left for later failed and the report was shown,

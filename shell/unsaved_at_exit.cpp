@@ -22,6 +22,17 @@ QString native(const QString& path) {
     return QDir::toNativeSeparators(path);
 }
 
+// Whether two lists hold the same typing into the same records (the reasons may differ).
+bool sameTyping(const QList<content::UnsavedChange>& a, const QList<content::UnsavedChange>& b) {
+    if (a.size() != b.size()) return false;
+    for (qsizetype i = 0; i < a.size(); ++i) {
+        if (a[i].table != b[i].table || a[i].recordTitle != b[i].recordTitle ||
+            a[i].newRecord != b[i].newRecord || a[i].fields != b[i].fields)
+            return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 QStringList unsavedTextFolders(const QString& collectionPath) {
@@ -87,13 +98,26 @@ QString settleUnasked(browser::Tmain& main) {
 }
 
 bool settleAtSessionEnd(browser::Tmain& main, const std::function<bool()>& mayAsk,
-                        const std::function<void(const QString&)>& log) {
+                        const std::function<void(const QString&)>& log,
+                        QList<content::UnsavedChange>* left) {
     const QList<content::UnsavedChange> unsaved = main.settlePendingChanges();
+    if (left != nullptr) left->clear();
     if (unsaved.isEmpty()) return true;
     const QString collection = main.store().connection().filePath();
-    if (mayAsk()) return mayEndWithUnsavedChanges(unsaved, collection);
-    log(keepUnsavedChangesUnasked(unsaved, collection));
+    if (mayAsk()) {
+        if (!mayEndWithUnsavedChanges(unsaved, collection)) return false;
+    } else {
+        log(keepUnsavedChangesUnasked(unsaved, collection));
+    }
+    if (left != nullptr) *left = unsaved;
     return true;
+}
+
+QString settleAtQuitRequest(browser::Tmain& main,
+                            const QList<content::UnsavedChange>& alreadyLeft) {
+    const QList<content::UnsavedChange> unsaved = main.settlePendingChanges();
+    if (unsaved.isEmpty() || sameTyping(unsaved, alreadyLeft)) return {};
+    return keepUnsavedChangesUnasked(unsaved, main.store().connection().filePath());
 }
 
 }  // namespace shell

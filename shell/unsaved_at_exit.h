@@ -44,8 +44,18 @@ QString settleUnasked(browser::Tmain& main);
 // something cannot be written, `mayAsk` says whether the reader may be asked now: then the
 // reader is asked as when the intro window closes, otherwise what was typed is kept in the
 // unsaved-text file without a box (`log` receives where it went). Returns false only when the
-// reader chose to stay, so that the end of the session should be cancelled.
+// reader chose to stay, so that the end of the session should be cancelled. When it returns true
+// with changes left unwritten (kept in the file, or left with the reader's consent), `left`, if
+// given, receives them.
 bool settleAtSessionEnd(browser::Tmain& main, const std::function<bool()>& mayAsk,
-                        const std::function<void(const QString&)>& log);
+                        const std::function<void(const QString&)>& log,
+                        QList<content::UnsavedChange>* left = nullptr);
+
+// As the window system ends the program (on X11 the session manager's last word, after its
+// request to save): nobody is there to answer a box. Writes every pending change and keeps what
+// cannot be written in the unsaved-text file without asking, unless it is exactly what was left
+// at the session manager's request to save (`alreadyLeft`), which was dealt with then. Returns
+// one line for the log, empty when there is nothing to say.
+QString settleAtQuitRequest(browser::Tmain& main, const QList<content::UnsavedChange>& alreadyLeft);
 
 }  // namespace shell

@@ -412,7 +412,8 @@ void TForm2::closeEvent(QCloseEvent* event) {
         return;
     }
     event->accept();
-    QCoreApplication::quit();
+    // Not quit(): that would come back as a request from the window system to quit.
+    QCoreApplication::exit(0);
 }
 
 }  // namespace shell

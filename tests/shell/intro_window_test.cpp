@@ -906,8 +906,9 @@ void IntroWindowTest::sessionEndAsksOnlyWhenAllowed() {
              QStringLiteral("written at the logout"));
 
     // Not allowed: no box; the text goes to the file and the log says where.
+    QList<content::UnsavedChange> left;
     QVERIFY(shell::settleAtSessionEnd(
-        *fixture.window, [] { return false; }, log));
+        *fixture.window, [] { return false; }, log, &left));
     QCOMPARE(asked.size(), 1);
     QVERIFY(fixture.boxes.isEmpty());
     const QMap<QString, QString> kept = keptChanges(folder);
@@ -915,6 +916,16 @@ void IntroWindowTest::sessionEndAsksOnlyWhenAllowed() {
     QVERIFY2(kept.first().contains("--- pasokh ---\ntyped before the logout\n"),
              qPrintable(kept.first()));
     QCOMPARE(logged, QStringList{"What could not be saved is kept in " + kept.firstKey()});
+    QCOMPARE(left.size(), 1);
+
+    // The word to die that follows keeps nothing twice; typing it has not seen is kept unasked.
+    QCOMPARE(shell::settleAtQuitRequest(*fixture.window, left), QString());
+    QCOMPARE(keptChanges(folder).size(), 1);
+    const QString note = shell::settleAtQuitRequest(*fixture.window, {});
+    QVERIFY2(note.startsWith("What could not be saved is kept in "), qPrintable(note));
+    QCOMPARE(keptChanges(folder).size(), 2);
+    QCOMPARE(asked.size(), 1);
+    QVERIFY(fixture.boxes.isEmpty());
 }
 
 QTEST_MAIN(IntroWindowTest)

@@ -10,6 +10,8 @@ windows_sized() {
     local want=$1 id size
     for id in $(xdotool search --onlyvisible --name '^Morvandel' 2>/dev/null); do
         size=$(xdotool getwindowgeometry "$id" 2>/dev/null | sed -n 's/.*Geometry: //p')
+        # A window that went while it was looked at is none.
+        [ -n "$size" ] || continue
         case "$want" in
             box) if [ "$size" != 450x479 ] && [ "$size" != 865x682 ]; then echo "$id"; fi ;;
             *) if [ "$size" = "$want" ]; then echo "$id"; fi ;;

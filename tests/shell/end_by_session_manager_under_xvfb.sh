@@ -1,0 +1,93 @@
+#!/usr/bin/env bash
+# The real program in a desktop session that a real X session manager (xsm) ends. xsm starts the
+# program, as a session manager starts the session's programs, and ends the session when it gets
+# SIGTERM: a request to save that is not a request to commit (the program hears nothing of it),
+# then the word to die. What was typed is in the file afterwards, with no box on the way. With
+# the collection on a file system that has filled up, the text goes to the user's data folder,
+# with no box (nobody is there to answer one) and a line on standard error that says where.
+# Runs inside tests/support/with_xvfb.sh --wm; the full disk needs with_small_disk.sh around it
+# and is skipped without.
+set -euo pipefail
+program=$(realpath "$1")
+collection=$2
+. "$(dirname "$0")/../support/program_windows.sh"
+for tool in xsm iceauth; do
+    command -v "$tool" >/dev/null ||
+        fail "$tool is missing (apt-get install x11-session-utils x11-xserver-utils)"
+done
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+export XDG_DATA_HOME=$work/data
+
+# Starts a session whose one program runs in folder $1, enters the browsing window and types $2
+# at the end of the first answer. Sets xsm (the session manager) and pid (the program).
+session_and_type() {
+    # The session manager keeps its sessions and the ICE authority in the home folder.
+    export HOME=$work/home-$RANDOM
+    mkdir -p "$HOME"
+    printf '#!/bin/sh\ncd "%s" && exec "%s" 2>"%s"\n' "$1" "$program" "$work/stderr" >"$HOME/start"
+    chmod +x "$HOME/start"
+    echo "$HOME/start" >"$HOME/.xsmstartup"
+    xsm -verbose >"$work/xsm.log" 2>&1 &
+    xsm=$!
+    local intro browsing
+    intro=$(wait_window 450x479 30 | head -n1) || fail "no 450 x 479 intro window was mapped"
+    pid=$(xdotool getwindowpid "$intro")
+    tr '\0' '\n' <"/proc/$pid/environ" | grep -q '^SESSION_MANAGER=' ||
+        fail "the program was not started by the session manager"
+    # The program joined the session: xsm has sent it the save it sends every new client.
+    for _ in $(seq 100); do
+        grep -q 'received SAVE YOURSELF DONE' "$work/xsm.log" 2>/dev/null && break
+        sleep 0.1
+    done
+    press_at "$intro" 228 372 1
+    browsing=$(wait_window 865x682 10 | head -n1) || fail "the entry label did not show the browsing window"
+    press_at "$browsing" 300 300 1
+    xdotool key --clearmodifiers ctrl+End
+    xdotool type --delay 20 "$2"
+    # Let the keystrokes reach the program before the end of the session does.
+    sleep 0.5
+    [ -z "$(windows_sized box)" ] || fail "an error box appeared while typing"
+}
+
+# Ends the session through the session manager and waits for the program and xsm to end.
+end_session() {
+    kill -TERM "$xsm"
+    for _ in $(seq 300); do
+        kill -0 "$pid" 2>/dev/null || break
+        [ -z "$(windows_sized box)" ] || fail "a box appeared as the session ended"
+        sleep 0.1
+    done
+    kill -0 "$pid" 2>/dev/null && fail "the program did not end with the session"
+    wait "$xsm" || fail "xsm failed: $(cat "$work/xsm.log")"
+    grep -q 'sent DIE' "$work/xsm.log" || fail "xsm did not tell the program to die"
+}
+
+mkdir -p "$work/room"
+cp "$collection" "$work/room/kelvora.mdb"
+session_and_type "$work/room" " ended-with-the-session"
+end_session
+found=$(mdb-export "$work/room/kelvora.mdb" kolliyat | grep -c 'ended-with-the-session"' || true)
+[ "$found" = 1 ] || fail "the text typed before the session ended is not in the file once ($found)"
+[ -z "$(ls "$work/room" | grep unsaved || true)" ] || fail "an unsaved-text file was left"
+echo "ok: the end of the session writes what was typed"
+
+disk=${KELVORA_SMALL_DISK:-}
+if [ -z "$disk" ]; then
+    echo "skipped: the full disk (no small file system of its own)"
+    exit 0
+fi
+cp "$collection" "$disk/kelvora.mdb"
+session_and_type "$disk" " typed-onto-a-full-disk"
+cat /dev/zero >"$disk/filler" 2>/dev/null || true
+end_session
+rm -f "$disk/filler"
+[ -z "$(ls "$disk" | grep unsaved || true)" ] || fail "an unsaved-text file was left on the full disk"
+kept=$(ls "$XDG_DATA_HOME"/kelvora/kelvora-unsaved-*.txt 2>/dev/null || true)
+[ "$(printf '%s\n' "$kept" | grep -c . || true)" = 1 ] || fail "no single unsaved-text file in the data folder: $kept"
+grep -q "No space left on device" "$kept" || fail "the kept file does not say why: $(cat "$kept")"
+grep -q "typed-onto-a-full-disk" "$kept" || fail "the kept file lacks the typed text: $(cat "$kept")"
+grep -q "kept in $kept" "$work/stderr" || fail "standard error does not say where: $(cat "$work/stderr")"
+found=$(mdb-export "$disk/kelvora.mdb" kolliyat | grep -c "typed-onto-a-full-disk" || true)
+[ "$found" = 0 ] || fail "the collection on the full disk holds the text"
+echo "ok: on a full disk the text goes to the data folder, unasked"
