@@ -1,10 +1,14 @@
 #!/usr/bin/env bash
 # The real program in a desktop session that a real X session manager (xsm) ends. xsm starts the
-# program, as a session manager starts the session's programs, and ends the session when it gets
-# SIGTERM: a request to save that is not a request to commit (the program hears nothing of it),
-# then the word to die. What was typed is in the file afterwards, with no box on the way. With
-# the collection on a file system that has filled up, the text goes to the user's data folder,
-# with no box (nobody is there to answer one) and a line on standard error that says where.
+# program, as a session manager starts the session's programs, and ends the session in two ways:
+#  - on SIGTERM, with a save of the session's state alone and no interaction (the program hears
+#    nothing of it), then the word to die;
+#  - from its own window (Shutdown, With Checkpoint, its defaults: save type Both, interaction
+#    Any), with a request to commit what the program holds, then the word to die.
+# What was typed is in the file afterwards, with no box on the way. With the collection on a
+# file system that has filled up: after SIGTERM the text goes to the user's data folder with no
+# box (nobody is there to answer one) and a line on standard error that says where; from xsm's
+# window the program may ask, and does, and the text is kept once.
 # Runs inside tests/support/with_xvfb.sh --wm; the full disk needs with_small_disk.sh around it
 # and is skipped without.
 set -euo pipefail
@@ -50,9 +54,55 @@ session_and_type() {
     [ -z "$(windows_sized box)" ] || fail "an error box appeared while typing"
 }
 
-# Ends the session through the session manager and waits for the program and xsm to end.
+# Asks xsm for a shutdown from its window, as a user does: the Shutdown menu, With Checkpoint,
+# a name for the session, and the dialog's own Shutdown button, the other choices left as xsm
+# offers them. The places are those of xsm's widgets on this display.
+shutdown_from_xsm() {
+    local main dialog X Y WIDTH HEIGHT SCREEN WINDOW
+    main=$(xdotool search --name '^xsm: ' | head -n1)
+    [ -n "$main" ] || fail "xsm shows no window"
+    xdotool windowactivate --sync "$main"
+    move_to "$main" 141 26
+    xdotool mousedown 1
+    sleep 0.3
+    move_to "$main" 141 56
+    sleep 0.3
+    xdotool mouseup 1
+    for _ in $(seq 100); do
+        dialog=$(xdotool search --onlyvisible --name '^Shutdown$' | head -n1)
+        [ -n "$dialog" ] && break
+        sleep 0.1
+    done
+    [ -n "$dialog" ] || fail "xsm's Shutdown dialog did not open"
+    sleep 0.3
+    eval "$(xdotool getwindowgeometry --shell "$dialog")"
+    xdotool mousemove --sync $((X + 172)) $((Y - 5))
+    xdotool type session
+    xdotool mousemove --sync $((X + 47)) $((Y + 115))
+    xdotool click 1
+}
+
+# Waits for a box other than the one with id $1 (none: any box) and prints its id.
+wait_box() {
+    local id
+    for _ in $(seq 300); do
+        for id in $(windows_sized box); do
+            [ "$id" != "${1:-}" ] && { echo "$id"; return 0; }
+        done
+        sleep 0.1
+    done
+    return 1
+}
+
+# Ends the session through the session manager ($1: term or window) and waits for the program
+# and xsm to end.
 end_session() {
-    kill -TERM "$xsm"
+    if [ "$1" = term ]; then kill -TERM "$xsm"; else shutdown_from_xsm; fi
+    wait_end
+}
+
+# Waits for the program and xsm to end; no box may show meanwhile.
+wait_end() {
     for _ in $(seq 300); do
         kill -0 "$pid" 2>/dev/null || break
         [ -z "$(windows_sized box)" ] || fail "a box appeared as the session ended"
@@ -63,14 +113,18 @@ end_session() {
     grep -q 'sent DIE' "$work/xsm.log" || fail "xsm did not tell the program to die"
 }
 
-mkdir -p "$work/room"
-cp "$collection" "$work/room/kelvora.mdb"
-session_and_type "$work/room" " ended-with-the-session"
-end_session
-found=$(mdb-export "$work/room/kelvora.mdb" kolliyat | grep -c 'ended-with-the-session"' || true)
-[ "$found" = 1 ] || fail "the text typed before the session ended is not in the file once ($found)"
-[ -z "$(ls "$work/room" | grep unsaved || true)" ] || fail "an unsaved-text file was left"
-echo "ok: the end of the session writes what was typed"
+for way in term window; do
+    mkdir -p "$work/$way"
+    cp "$collection" "$work/$way/kelvora.mdb"
+    session_and_type "$work/$way" " ended-with-the-session-$way"
+    end_session "$way"
+    found=$(mdb-export "$work/$way/kelvora.mdb" kolliyat | grep -c "ended-with-the-session-$way\"" || true)
+    [ "$found" = 1 ] || fail "the text typed before the session ended ($way) is not in the file once ($found)"
+    [ -z "$(ls "$work/$way" | grep unsaved || true)" ] || fail "an unsaved-text file was left ($way)"
+    echo "ok: the end of the session ($way) writes what was typed"
+done
+grep -q 'Save Type = Both, Shutdown = True, Interact Style = Any' "$work/xsm.log" ||
+    fail "xsm's window did not ask for a save of both kinds: $(cat "$work/xsm.log")"
 
 disk=${KELVORA_SMALL_DISK:-}
 if [ -z "$disk" ]; then
@@ -80,7 +134,7 @@ fi
 cp "$collection" "$disk/kelvora.mdb"
 session_and_type "$disk" " typed-onto-a-full-disk"
 cat /dev/zero >"$disk/filler" 2>/dev/null || true
-end_session
+end_session term
 rm -f "$disk/filler"
 [ -z "$(ls "$disk" | grep unsaved || true)" ] || fail "an unsaved-text file was left on the full disk"
 kept=$(ls "$XDG_DATA_HOME"/kelvora/kelvora-unsaved-*.txt 2>/dev/null || true)
@@ -91,3 +145,25 @@ grep -q "kept in $kept" "$work/stderr" || fail "standard error does not say wher
 found=$(mdb-export "$disk/kelvora.mdb" kolliyat | grep -c "typed-onto-a-full-disk" || true)
 [ "$found" = 0 ] || fail "the collection on the full disk holds the text"
 echo "ok: on a full disk the text goes to the data folder, unasked"
+
+# From xsm's window the program may ask: it does, Yes keeps the text (in the data folder, and a
+# second box says so), and the end that follows keeps nothing twice.
+rm -rf "$XDG_DATA_HOME"
+cp "$collection" "$disk/kelvora.mdb"
+session_and_type "$disk" " asked-at-the-end"
+cat /dev/zero >"$disk/filler" 2>/dev/null || true
+shutdown_from_xsm
+asking=$(wait_box) || fail "the program did not ask"
+xdotool windowactivate --sync "$asking"
+xdotool key y
+told=$(wait_box "$asking") || fail "no box said where the text went"
+xdotool windowactivate --sync "$told"
+xdotool key Return
+wait_end
+rm -f "$disk/filler"
+grep -q 'INTERACT REQUEST' "$work/xsm.log" || fail "the program did not ask xsm to interact"
+[ -z "$(ls "$disk" | grep unsaved || true)" ] || fail "an unsaved-text file was left on the full disk"
+kept=$(ls "$XDG_DATA_HOME"/kelvora/kelvora-unsaved-*.txt 2>/dev/null || true)
+[ "$(printf '%s\n' "$kept" | grep -c . || true)" = 1 ] || fail "no single unsaved-text file in the data folder: $kept"
+grep -q "asked-at-the-end" "$kept" || fail "the kept file lacks the typed text: $(cat "$kept")"
+echo "ok: asked at the end of the session, the text is kept once"
