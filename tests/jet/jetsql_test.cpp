@@ -3,9 +3,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <fstream>
+
 #include "build_test_support.h"
 #include "index_oracle.h"
 #include "oracles.h"
+#include "read_only_file.h"
 #include "reader_fixture.h"
 #include "test_files.h"
 
@@ -102,6 +106,34 @@ TEST_F(JetsqlTest, RunsConditionsOrderAndTop) {
                                 "NOT NULL ORDER BY shomare DESC"});
     ASSERT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(run.out, "kholase,porsesh,shomare\n\"\",,4\nكتاب علي,پرسش,2\n");
+}
+
+// A leftover journal with nothing to undo on media that cannot be written (a folder even root
+// cannot change): the file is read, and standard error notes the journal once.
+TEST_F(JetsqlTest, NotesALeftoverJournalItCannotRemove) {
+    const std::filesystem::path folder = std::filesystem::temp_directory_path() /
+                                         ("kelvora-jetsql-ro-" + std::to_string(::getpid()));
+    std::filesystem::create_directory(folder);
+    const std::filesystem::path file = folder / "data.mdb";
+    std::filesystem::copy_file(s_fixture, file);
+    std::ofstream{file.string() + "-journal"};
+    const bool readOnly = kelvora::test::makeReadOnly(folder);
+    {
+        const kelvora::test::WritableAgain writable(folder);
+        if (readOnly) {
+            const ToolRun list = jetsql({file.string()});
+            EXPECT_EQ(list.status, 0) << list.err;
+            EXPECT_EQ(list.out, jetsql({s_fixture.string()}).out);
+            EXPECT_TRUE(list.err.starts_with("jetsql: note: the rollback journal \"" +
+                                             file.string() + "-journal\"") &&
+                        list.err.find("nothing to undo") != std::string::npos &&
+                        std::count(list.err.begin(), list.err.end(), '\n') == 1)
+                << list.err;
+            EXPECT_TRUE(std::filesystem::exists(file.string() + "-journal"));
+        }
+    }
+    std::filesystem::remove_all(folder);
+    if (!readOnly) GTEST_SKIP() << "chattr +i is not available to make a folder read-only";
 }
 
 TEST_F(JetsqlTest, ErrorsGoToStderrWithExitStatus) {

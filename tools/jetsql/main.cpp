@@ -154,6 +154,9 @@ int main(int argc, char** argv) {
         jet::Database::open(std::string(arguments[0]), changing ? jet::Database::Mode::readWrite
                                                                 : jet::Database::Mode::readOnly);
     if (!database.ok()) return fail(database.status().message());
+    // What the open noticed stopped nothing (a leftover journal on read-only media): said once.
+    for (const std::string& notice : (*database)->notices())
+        std::fprintf(stderr, "jetsql: note: %s\n", notice.c_str());
     if (changing) {
         auto changed = (*database)->change(jet::fromUtf8(arguments[1]));
         if (!changed.ok()) return fail(changed.status().message());
