@@ -32,18 +32,21 @@ session_and_type() {
     printf '#!/bin/sh\ncd "%s" && exec "%s" 2>"%s"\n' "$1" "$program" "$work/stderr" >"$HOME/start"
     chmod +x "$HOME/start"
     echo "$HOME/start" >"$HOME/.xsmstartup"
-    xsm -verbose >"$work/xsm.log" 2>&1 &
+    # Line-buffered, so that its log can be read while the session runs.
+    stdbuf -oL xsm -verbose >"$work/xsm.log" 2>&1 &
     xsm=$!
     local intro browsing
     intro=$(wait_window 450x479 30 | head -n1) || fail "no 450 x 479 intro window was mapped"
     pid=$(xdotool getwindowpid "$intro")
     tr '\0' '\n' <"/proc/$pid/environ" | grep -q '^SESSION_MANAGER=' ||
         fail "the program was not started by the session manager"
-    # The program joined the session: xsm has sent it the save it sends every new client.
+    # The program joined the session: it has answered the save xsm sends every new client.
     for _ in $(seq 100); do
         grep -q 'received SAVE YOURSELF DONE' "$work/xsm.log" 2>/dev/null && break
         sleep 0.1
     done
+    grep -q 'received SAVE YOURSELF DONE' "$work/xsm.log" ||
+        fail "the program did not join the session: $(cat "$work/xsm.log")"
     press_at "$intro" 228 372 1
     browsing=$(wait_window 865x682 10 | head -n1) || fail "the entry label did not show the browsing window"
     press_at "$browsing" 300 300 1
