@@ -146,10 +146,14 @@ TEST(UsageMapModel, TheFreePageMapSaysFreePastTheEndOfTheFile) {
     for (const std::uint64_t pageCount :
          {std::uint64_t{100}, std::uint64_t{kPerBitmapPage - 1}, std::uint64_t{kPerBitmapPage}}) {
         SCOPED_TRACE(pageCount);
-        const std::size_t slots = UsageMap::freePagesReferenceSlots(pageCount);
+        const std::size_t slots = UsageMap::freePagesReferenceSlots(pageCount).value_or(0);
+        ASSERT_GT(slots, 0u);
         EXPECT_GE(slots * kPerBitmapPage, pageCount + slots) << "covers its own pages";
         EXPECT_LT((slots - 1) * kPerBitmapPage, pageCount + slots) << "no spare bitmap page";
     }
+    EXPECT_FALSE(UsageMap::freePagesReferenceSlots(std::uint64_t{17} * kPerBitmapPage))
+        << "past a reference map's reach";
+
     const Pages own = {700};
     const UsageMap reference = UsageMap::freePagesReference(701, own, &global);
     EXPECT_TRUE(reference.test(100)) << "the old map's bit";

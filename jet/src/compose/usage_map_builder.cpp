@@ -1,6 +1,7 @@
 #include "compose/usage_map_builder.h"
 
 #include <algorithm>
+#include <optional>
 
 #include "format/layout.h"
 #include "format/usage_map.h"
@@ -42,14 +43,11 @@ Result<std::vector<std::uint8_t>> buildUsageMap(std::vector<std::uint32_t> pages
 }
 
 Status writeGlobalUsageMap(PageFile& file, std::size_t maxInlineBitmap) {
-    constexpr std::size_t kSecondRowSize =
-        layout::kUsageMapInlineBitmap + layout::kUsageMapDefaultBitmapSize;
-    constexpr std::size_t kSlots = 2 * layout::kRowSlotSize;
+    const std::vector<std::uint8_t> secondRow = UsageMap::newEmpty().row();
     // Both rows must share page 1.
-    const std::size_t pageLimit =
-        layout::kDataInitialFreeSpace - kSlots - kSecondRowSize - layout::kUsageMapInlineBitmap;
-    maxInlineBitmap = std::min(maxInlineBitmap, pageLimit / layout::kUsageMapBitmapGrowStep *
-                                                    layout::kUsageMapBitmapGrowStep);
+    const std::size_t room =
+        layout::kDataInitialFreeSpace - 2 * layout::kRowSlotSize - secondRow.size();
+    maxInlineBitmap = std::min(maxInlineBitmap, UsageMap::largestInlineBitmap(room));
 
     std::vector<std::uint8_t> globalRow;
     const std::size_t inlineSize = UsageMap::inlineSizeFor(file.pageCount());
@@ -57,18 +55,19 @@ Status writeGlobalUsageMap(PageFile& file, std::size_t maxInlineBitmap) {
         globalRow = UsageMap::freePagesInline(file.pageCount(), inlineSize).row();
     } else {
         // The bitmap pages are pages of the file too: count them before marking the free tail.
-        const std::size_t count = UsageMap::freePagesReferenceSlots(file.pageCount());
-        if (count > layout::kUsageMapReferenceMaxPages)
+        const std::optional<std::size_t> count =
+            UsageMap::freePagesReferenceSlots(file.pageCount());
+        if (!count)
             return {StatusCode::invalidArgument,
                     "the database has more pages than a usage map can cover"};
         std::vector<std::uint32_t> numbers;
-        for (std::size_t i = 0; i < count; ++i) {
+        for (std::size_t i = 0; i < *count; ++i) {
             auto number = file.allocate();
             JET_TRY(number);
             numbers.push_back(*number);
         }
         const UsageMap map = UsageMap::freePagesReference(file.pageCount(), numbers, nullptr);
-        for (std::size_t slot = 0; slot < count; ++slot)
+        for (std::size_t slot = 0; slot < *count; ++slot)
             JET_TRY(file.write(numbers[slot], map.bitmapPage(slot)));
         globalRow = map.row();
     }
@@ -76,7 +75,7 @@ Status writeGlobalUsageMap(PageFile& file, std::size_t maxInlineBitmap) {
     DataPageBuilder page(layout::kGlobalUsageMapPage,
                          DataPageBuilder::ownerTable(layout::kGlobalUsageMapPageOwner));
     page.addRow(globalRow);
-    page.addRow(UsageMap::newEmpty().row());
+    page.addRow(secondRow);
     return file.write(layout::kGlobalUsageMapPage, page.bytes());
 }
 

@@ -151,12 +151,19 @@ UsageMap UsageMap::freePagesInline(std::uint32_t pageCount, std::size_t bitmapSi
     return map;
 }
 
-std::size_t UsageMap::freePagesReferenceSlots(std::uint64_t pageCount) {
+std::size_t UsageMap::largestInlineBitmap(std::size_t rowSize) {
+    const std::size_t step = layout::kUsageMapBitmapGrowStep;
+    if (rowSize < layout::kUsageMapInlineBitmap) return 0;
+    return (rowSize - layout::kUsageMapInlineBitmap) / step * step;
+}
+
+std::optional<std::size_t> UsageMap::freePagesReferenceSlots(std::uint64_t pageCount) {
     const auto slotsFor = [](std::uint64_t pages) {
         return static_cast<std::size_t>((pages + kPagesPerBitmapPage - 1) / kPagesPerBitmapPage);
     };
     std::size_t count = slotsFor(pageCount);
     while (slotsFor(pageCount + count) > count) ++count;
+    if (count > layout::kUsageMapReferenceMaxPages) return std::nullopt;
     return count;
 }
 

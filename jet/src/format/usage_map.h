@@ -3,6 +3,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -92,6 +93,13 @@ public:
     // The bitmap size an inline map needs for `bits` pages: at least the 64 bytes of a new map,
     // grown in 4-byte steps.
     static std::size_t inlineSizeFor(std::uint64_t bits);
+    // The largest bitmap (a whole number of 4-byte steps) of an inline row of at most `rowSize`
+    // bytes.
+    static std::size_t largestInlineBitmap(std::size_t rowSize);
+    // Whether a map row of `rowSize` bytes can be rewritten in place as a reference row.
+    static bool holdsReferenceRow(std::size_t rowSize) {
+        return rowSize >= layout::kUsageMapReferenceRowSize;
+    }
 
     // An inline map of `members` (ascending, not empty): its start page is the multiple of 512
     // at or below the first, its bitmap the smallest that reaches the last.
@@ -108,8 +116,9 @@ public:
     // page 0 of `bitmapSize` bytes whose bits past the end say "free".
     static UsageMap freePagesInline(std::uint32_t pageCount, std::size_t bitmapSize);
     // How many bitmap pages a reference global map needs to cover a file of `pageCount` pages
-    // together with those bitmap pages themselves (appended at its end).
-    static std::size_t freePagesReferenceSlots(std::uint64_t pageCount);
+    // together with those bitmap pages themselves (appended at its end); nullopt when that is
+    // more than a reference map holds.
+    static std::optional<std::size_t> freePagesReferenceSlots(std::uint64_t pageCount);
     // The reference global map of a file of `pageCount` pages whose last pages are its bitmap
     // pages `bitmapPages` (slot k in page `bitmapPages[k]`): those pages are used, pages below
     // `pageCount` keep the bit `before` (an inline global map) gives them or are used where it

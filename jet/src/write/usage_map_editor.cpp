@@ -1,6 +1,7 @@
 #include "write/usage_map_editor.h"
 
 #include <algorithm>
+#include <optional>
 #include <vector>
 
 #include "format/byte_reader.h"
@@ -66,11 +67,13 @@ Status convertToReference(Transaction& transaction, RowPointer mapRow,
 // map being built).
 Status convertGlobalToReference(Transaction& transaction, RowPointer mapRow, const UsageMap& before,
                                 const std::string& where) {
-    const std::size_t count = UsageMap::freePagesReferenceSlots(transaction.pageCount());
-    if (count > layout::kUsageMapReferenceMaxPages)
+    const std::optional<std::size_t> slots =
+        UsageMap::freePagesReferenceSlots(transaction.pageCount());
+    if (!slots)
         return {StatusCode::unsupported, "the free-page map cannot cover " +
                                              std::to_string(transaction.pageCount()) + " pages (" +
                                              where + ")"};
+    const std::size_t count = *slots;
     std::vector<std::uint32_t> numbers;
     for (std::size_t i = 0; i < count; ++i) {
         auto number = transaction.appendPage();
@@ -124,7 +127,7 @@ Status setInlineBit(Transaction& transaction, RowPointer mapRow, std::span<std::
         JET_TRY(replaced);
         if (*replaced) return {};
     }
-    if (sense == MapSense::members && row.size() >= layout::kUsageMapReferenceRowSize)
+    if (sense == MapSense::members && UsageMap::holdsReferenceRow(row.size()))
         return convertToReference(transaction, mapRow, members, where);
     if (sense == MapSense::freePages) {
         JET_TRY(convertGlobalToReference(transaction, mapRow, map, where));
