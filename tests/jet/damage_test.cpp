@@ -221,7 +221,7 @@ TablePages tablePages(const Bytes& bytes, std::u16string_view name) {
     if (entry == nullptr) entry = (*database)->catalogue().findSystemTable(name);
     EXPECT_NE(entry, nullptr);
     auto table = (*database)->tableDefinition(*entry);
-    auto pages = jet::UsageMap::readPages((*database)->source(), table->ownedPages, "test");
+    auto pages = jet::readUsageMapPages((*database)->source(), table->ownedPages, "test");
     EXPECT_TRUE(pages.ok());
     return {table->tdefPage, table->ownedPages, *pages};
 }
@@ -480,8 +480,8 @@ TEST(WriteBesideDamage, ANewMemoSkipsALongValuePageWhoseSlotsAreDamaged) {
         auto table = (*database)->tableDefinition(*(*database)->catalogue().findUserTable(u"ejaz"));
         ASSERT_TRUE(table.ok());
         ASSERT_FALSE(table->longValueColumns.empty());
-        auto pages = jet::UsageMap::readPages((*database)->source(),
-                                              table->longValueColumns.back().freeSpace, "test");
+        auto pages = jet::readUsageMapPages((*database)->source(),
+                                            table->longValueColumns.back().freeSpace, "test");
         ASSERT_TRUE(pages.ok() && !pages->empty());
         page = pages->back();
     }

@@ -197,7 +197,7 @@ void expectIndexPagesAccountedFor(const std::filesystem::path& file, const std::
         jet::IndexTree tree(**source, index, entry->tdefPage(), table);
         auto pages = tree.pages();
         ASSERT_TRUE(pages) << pages.status().message();
-        auto owned = jet::UsageMap::readPages(**source, index.ownedPages, table);
+        auto owned = jet::readUsageMapPages(**source, index.ownedPages, table);
         ASSERT_TRUE(owned) << owned.status().message();
         for (std::uint32_t page : *pages) {
             EXPECT_TRUE(std::binary_search(owned->begin(), owned->end(), page))

@@ -90,7 +90,7 @@ TEST(RowsTest, FixtureLayoutIsWhatTheCasesAssume) {
     ASSERT_TRUE(table.ok());
     EXPECT_EQ(table->tdefPage, kDelColTdef);
     EXPECT_EQ(table->ownedPages, (jet::RowPointer{kDelColOwnedMapPage, 0}));
-    auto pages = jet::UsageMap::readPages(database->source(), table->ownedPages, "test");
+    auto pages = jet::readUsageMapPages(database->source(), table->ownedPages, "test");
     ASSERT_TRUE(pages.ok());
     EXPECT_EQ(*pages, std::vector<std::uint32_t>{kDelColDataPage});
 }

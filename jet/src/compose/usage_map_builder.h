@@ -13,9 +13,8 @@
 namespace jet::build {
 
 // Encodes the usage map of `pages` (any order, no duplicates) as the row a TDEF or long-value
-// list points at: an inline map (start page a multiple of 512, bitmap at least 64 bytes, grown
-// in 4-byte steps) when the pages' span fits `maxInlineBitmap` bytes, else a reference map
-// whose bitmap pages are allocated and written through `file`.
+// list points at: an inline map (UsageMap::inlineOf) when its bitmap fits `maxInlineBitmap`
+// bytes, else a reference map whose bitmap pages are allocated and written through `file`.
 Result<std::vector<std::uint8_t>> buildUsageMap(
     std::vector<std::uint32_t> pages, PageFile& file,
     std::size_t maxInlineBitmap = layout::kUsageMapMaxInlineBitmap);

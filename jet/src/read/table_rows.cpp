@@ -54,7 +54,7 @@ Result<Value> TableRows::value(std::size_t index, std::size_t column) const {
 
 Result<std::shared_ptr<const TableRows>> readTableRows(const PageSource& source,
                                                        const TableDefinition& table) {
-    auto pages = UsageMap::readPages(source, table.ownedPages, "table " + toUtf8(table.name));
+    auto pages = readUsageMapPages(source, table.ownedPages, "table " + toUtf8(table.name));
     JET_TRY(pages);
     auto rows = std::make_shared<TableRows>();
     rows->table = table;

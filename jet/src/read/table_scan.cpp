@@ -201,7 +201,7 @@ Status scanPages(const PageSource& source, const TableDefinition& table,
 }
 
 Status scanRows(const PageSource& source, const TableDefinition& table, const RowVisitor& visit) {
-    auto pages = UsageMap::readPages(source, table.ownedPages, tableWhere(table));
+    auto pages = readUsageMapPages(source, table.ownedPages, tableWhere(table));
     JET_TRY(pages);
     return scanPages(source, table, *pages, visit);
 }

@@ -53,7 +53,7 @@ Result<bool> holdsTableRows(const PageSource& source, const TableDefinition& tab
 // row is read at its target (one hop). A damaged page or row fails the whole scan with corrupt
 // naming the page, row and table: a partial result would look complete to the user.
 Status scanRows(const PageSource& source, const TableDefinition& table, const RowVisitor& visit);
-// The same over `pages`, the table's owned pages as UsageMap::readPages gives them.
+// The same over `pages`, the table's owned pages as readUsageMapPages gives them.
 Status scanPages(const PageSource& source, const TableDefinition& table,
                  const std::vector<std::uint32_t>& pages, const RowVisitor& visit);
 

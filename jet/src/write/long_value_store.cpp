@@ -84,7 +84,7 @@ Status RowWriter::freeLongValue(const ColumnDefinition& column,
     auto rows = longValueRows(*m_transaction, field, mapWhere);
     if (!rows.ok() && rows.status().code() != StatusCode::corrupt) return rows.status();
     if (!rows.ok() || rows->empty()) return {};
-    auto owned = UsageMap::readPages(*m_transaction, maps->ownedPages, mapWhere);
+    auto owned = readUsageMapPages(*m_transaction, maps->ownedPages, mapWhere);
     if (!owned.ok() && owned.status().code() != StatusCode::corrupt) return owned.status();
     if (!owned.ok()) return {};
     std::vector<std::uint32_t> pages;

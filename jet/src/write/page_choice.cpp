@@ -34,7 +34,7 @@ Result<RowWriter::PageChoice> RowWriter::pageFor(std::size_t size,
     const std::string mapWhere = forLongValues ? longValueWhere(longValues->columnNumber) : where();
 
     Transaction& transaction = *m_transaction;
-    auto freePages = UsageMap::readPages(transaction, freeMap, mapWhere);
+    auto freePages = readUsageMapPages(transaction, freeMap, mapWhere);
     JET_TRY(freePages);
     std::optional<std::vector<std::uint32_t>> owned;
     // As Jet does, the last page with free space is tried and one that cannot take the row
@@ -49,7 +49,7 @@ Result<RowWriter::PageChoice> RowWriter::pageFor(std::size_t size,
         if (pageTakes(buffer, owner, size)) return PageChoice{candidate, stamp};
         if (forLongValues && allRowsFreed(buffer)) {
             if (!owned) {
-                auto pages = UsageMap::readPages(transaction, ownedMap, mapWhere);
+                auto pages = readUsageMapPages(transaction, ownedMap, mapWhere);
                 JET_TRY(pages);
                 owned = std::move(*pages);
             }

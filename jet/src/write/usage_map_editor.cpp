@@ -1,13 +1,13 @@
 #include "write/usage_map_editor.h"
 
 #include <algorithm>
-#include <map>
+#include <optional>
 #include <vector>
 
 #include "format/byte_reader.h"
 #include "format/byte_writer.h"
 #include "format/layout.h"
-#include "format/usage_map_bits.h"
+#include "format/usage_map.h"
 #include "read/usage_map.h"
 
 namespace jet {
@@ -34,146 +34,92 @@ Result<std::span<std::uint8_t>> mapRowBytes(Transaction& transaction, RowPointer
     return std::span<std::uint8_t>((*page)->data() + offset, row->size());
 }
 
-// Turns an inline map row of at least 69 bytes into a reference map holding `pages`.
+// Turns an inline map row of at least 69 bytes into a reference map holding `members`
+// (ascending), its bitmap pages allocated at the end of the file.
 Status convertToReference(Transaction& transaction, RowPointer mapRow,
-                          const std::vector<std::uint32_t>& pages, const std::string& where) {
-    std::map<std::size_t, std::vector<std::uint32_t>> ranges;
-    for (const std::uint32_t page : pages) {
-        const std::size_t range = page / layout::kUsageBitmapPagesPerMapPage;
-        if (range >= layout::kUsageMapReferenceMaxPages)
+                          const std::vector<std::uint32_t>& members, const std::string& where) {
+    for (const std::uint32_t page : members)
+        if (!UsageMap::reaches(page))
             return {StatusCode::unsupported, "page " + std::to_string(page) +
                                                  " is beyond the reach of a usage map (" + where +
                                                  ")"};
-        ranges[range].push_back(page);
-    }
-    std::map<std::size_t, std::uint32_t> bitmapPages;
-    for (const auto& [range, members] : ranges) {
+    UsageMap map = UsageMap::referenceOf(members);
+    for (std::size_t slot = 0; slot < map.slotCount(); ++slot) {
+        if (!map.hasWindow(slot)) continue;
         auto number = allocatePage(transaction);
         JET_TRY(number);
+        map.setBitmapPageNumber(slot, *number);
         auto buffer = transaction.page(*number);
         JET_TRY(buffer);
-        **buffer = usage_map::newBitmapPage();
-        const std::span<std::uint8_t> bitmap((*buffer)->data() + layout::kUsageBitmapPageData,
-                                             layout::kPageSize - layout::kUsageBitmapPageData);
-        for (const std::uint32_t page : members)
-            usage_map::putBit(bitmap, page % layout::kUsageBitmapPagesPerMapPage, true);
-        bitmapPages[range] = *number;
+        **buffer = map.bitmapPage(slot);
     }
     // Fetched after the allocations: they may have re-laid page 1 or this map's page.
     auto row = mapRowBytes(transaction, mapRow, where);
     JET_TRY(row);
-    std::fill(row->begin(), row->end(), std::uint8_t{0});
-    build::ByteWriter out(*row);
-    out.u8(layout::kUsageMapReference);
-    for (const auto& [range, number] : bitmapPages) out.u32At(1 + 4 * range, number);
-    if (!out.ok()) return mapError("reference map row too short", mapRow, where);
+    const std::vector<std::uint8_t> bytes = map.row();
+    if (bytes.size() > row->size()) return mapError("reference map row too short", mapRow, where);
+    std::fill(std::copy(bytes.begin(), bytes.end(), row->begin()), row->end(), std::uint8_t{0});
     return {};
 }
 
-// The global map has outgrown page 1: it becomes a reference map, one bitmap page per range of
-// 32736 pages up to the end of the file, appended here (these pages are marked used in it, and
-// the global map is not asked for them: it is the map being built). Pages keep the bit the
-// inline map gave them; pages it did not reach are used below the end of the file and free
-// past it.
-Status convertGlobalToReference(Transaction& transaction, RowPointer mapRow,
-                                std::vector<std::uint8_t> oldBitmap, std::uint32_t oldStart,
+// The global map has outgrown page 1: it becomes a reference map, its bitmap pages appended
+// here (these pages are marked used in it, and the global map is not asked for them: it is the
+// map being built).
+Status convertGlobalToReference(Transaction& transaction, RowPointer mapRow, const UsageMap& before,
                                 const std::string& where) {
-    const std::uint64_t perPage = layout::kUsageBitmapPagesPerMapPage;
-    const auto rangesFor = [&](std::uint64_t pages) { return (pages + perPage - 1) / perPage; };
-    std::uint64_t count = rangesFor(transaction.pageCount());
-    while (rangesFor(std::uint64_t{transaction.pageCount()} + count) > count) ++count;
-    if (count > layout::kUsageMapReferenceMaxPages)
+    const std::optional<std::size_t> slots =
+        UsageMap::freePagesReferenceSlots(transaction.pageCount());
+    if (!slots)
         return {StatusCode::unsupported, "the free-page map cannot cover " +
                                              std::to_string(transaction.pageCount()) + " pages (" +
                                              where + ")"};
+    const std::size_t count = *slots;
     std::vector<std::uint32_t> numbers;
-    for (std::uint64_t i = 0; i < count; ++i) {
+    for (std::size_t i = 0; i < count; ++i) {
         auto number = transaction.appendPage();
         JET_TRY(number);
         numbers.push_back(*number);
     }
-    const std::uint64_t oldBits = std::uint64_t{oldBitmap.size()} * 8;
-    for (std::uint64_t range = 0; range < count; ++range) {
-        auto buffer = transaction.page(numbers[range]);
+    const UsageMap map = UsageMap::freePagesReference(transaction.pageCount(), numbers, &before);
+    for (std::size_t slot = 0; slot < count; ++slot) {
+        auto buffer = transaction.page(numbers[slot]);
         JET_TRY(buffer);
-        **buffer = usage_map::newBitmapPage();
-        const std::span<std::uint8_t> bitmap((*buffer)->data() + layout::kUsageBitmapPageData,
-                                             layout::kPageSize - layout::kUsageBitmapPageData);
-        for (std::uint64_t bit = 0; bit < perPage; ++bit) {
-            const std::uint64_t page = range * perPage + bit;
-            bool free = page >= transaction.pageCount();
-            if (!free && page >= oldStart && page - oldStart < oldBits)
-                free = usage_map::testBit(oldBitmap, page - oldStart);
-            if (std::find(numbers.begin(), numbers.end(), page) != numbers.end()) free = false;
-            usage_map::putBit(bitmap, bit, free);
-        }
+        **buffer = map.bitmapPage(slot);
     }
-    std::vector<std::uint8_t> row(layout::kUsageMapReferenceRowSize, 0);
-    build::ByteWriter out(row);
-    out.u8(layout::kUsageMapReference);
-    for (std::uint64_t range = 0; range < count; ++range)
-        out.u32At(layout::kUsageMapReferencePages + 4 * range, numbers[range]);
     auto page = transaction.page(mapRow.pageNumber);
     JET_TRY(page);
-    auto replaced =
-        replaceRowBytes(**page, mapRow.pageNumber, mapRow.rowIndex, row, "usage map of " + where);
+    auto replaced = replaceRowBytes(**page, mapRow.pageNumber, mapRow.rowIndex, map.row(),
+                                    "usage map of " + where);
     JET_TRY(replaced);
     if (!*replaced) return mapError("no room for the reference map row", mapRow, where);
     return {};
 }
 
 Status setInlineBit(Transaction& transaction, RowPointer mapRow, std::span<std::uint8_t> row,
-                    std::uint32_t pageNumber, bool bit, MapSense sense, const std::string& where) {
-    std::uint32_t start = 0;
-    ByteReader(row).u32At(layout::kUsageMapInlineStart, start);
-    const std::span<std::uint8_t> bitmap = row.subspan(layout::kUsageMapInlineBitmap);
-    const std::uint64_t capacity = std::uint64_t{bitmap.size()} * 8;
-    if (pageNumber >= start && pageNumber - start < capacity) {
-        usage_map::putBit(bitmap, pageNumber - start, bit);
+                    const UsageMap& map, std::uint32_t pageNumber, bool bit, MapSense sense,
+                    const std::string& where) {
+    if (map.covers(pageNumber)) {
+        UsageMap changed = map;
+        changed.set(pageNumber, bit);
+        const std::vector<std::uint8_t> bytes = changed.row();
+        std::copy(bytes.begin(), bytes.end(), row.begin());
         return {};
     }
     // Outside the map's window a page is not a member: nothing to clear.
     if (sense == MapSense::members && !bit) return {};
-
-    // The new bitmap: members keep their bits, the global map keeps every bit and says "free"
-    // for the pages it newly covers that lie past the end of the file.
-    std::uint32_t newStart = start;
-    std::uint32_t last = pageNumber;
-    std::vector<std::uint32_t> members;
-    if (sense == MapSense::members) {
-        for (std::size_t i = 0; i < capacity; ++i)
-            if (usage_map::testBit(bitmap, i))
-                members.push_back(static_cast<std::uint32_t>(start + i));
-        members.push_back(pageNumber);
-        std::sort(members.begin(), members.end());
-        newStart = members.front() / layout::kUsageMapInlineWindow * layout::kUsageMapInlineWindow;
-        last = members.back();
-    } else if (pageNumber < start) {
+    if (sense == MapSense::freePages && pageNumber < map.start())
         return mapError("the free-page map starts after page " + std::to_string(pageNumber), mapRow,
                         where);
-    }
-    const std::uint64_t neededBits = std::uint64_t{last} - newStart + 1;
-    std::size_t bitmapSize = bitmap.size();
-    if (neededBits > capacity)
-        bitmapSize = std::max(layout::kUsageMapDefaultBitmapSize,
-                              usage_map::inlineBitmapSize(static_cast<std::size_t>(neededBits)));
-    std::vector<std::uint8_t> newRow = usage_map::inlineMapRow(newStart, bitmapSize);
-    const std::span<std::uint8_t> newBitmap =
-        std::span(newRow).subspan(layout::kUsageMapInlineBitmap);
-    if (sense == MapSense::members) {
-        for (const std::uint32_t member : members)
-            usage_map::putBit(newBitmap, member - newStart, true);
-    } else {
-        std::copy(bitmap.begin(), bitmap.end(), newBitmap.begin());
-        for (std::uint64_t i = capacity; i < std::uint64_t{bitmapSize} * 8; ++i)
-            usage_map::putBit(newBitmap, i, newStart + i >= transaction.pageCount());
-        usage_map::putBit(newBitmap, pageNumber - newStart, bit);
-    }
-    if (bitmapSize == bitmap.size()) {
+
+    std::vector<std::uint32_t> members;
+    const UsageMap grown =
+        map.inlineReaching(pageNumber, bit, sense, transaction.pageCount(), members);
+    const std::vector<std::uint8_t> newRow = grown.row();
+    if (grown.inlineBitmapSize() == map.inlineBitmapSize()) {
         std::copy(newRow.begin(), newRow.end(), row.begin());
         return {};
     }
-    if (bitmapSize <= layout::kUsageMapMaxInlineBitmap) {
+    if (grown.inlineBitmapSize() <= layout::kUsageMapMaxInlineBitmap) {
         auto page = transaction.page(mapRow.pageNumber);
         JET_TRY(page);
         auto replaced = replaceRowBytes(**page, mapRow.pageNumber, mapRow.rowIndex, newRow,
@@ -181,12 +127,10 @@ Status setInlineBit(Transaction& transaction, RowPointer mapRow, std::span<std::
         JET_TRY(replaced);
         if (*replaced) return {};
     }
-    if (sense == MapSense::members && row.size() >= layout::kUsageMapReferenceRowSize)
+    if (sense == MapSense::members && UsageMap::holdsReferenceRow(row.size()))
         return convertToReference(transaction, mapRow, members, where);
     if (sense == MapSense::freePages) {
-        JET_TRY(convertGlobalToReference(transaction, mapRow,
-                                         std::vector<std::uint8_t>(bitmap.begin(), bitmap.end()),
-                                         start, where));
+        JET_TRY(convertGlobalToReference(transaction, mapRow, map, where));
         return setUsageMapBit(transaction, mapRow, pageNumber, bit, sense, where);
     }
     return {StatusCode::unsupported, "the usage map of " + where + " cannot grow to reach page " +
@@ -195,14 +139,14 @@ Status setInlineBit(Transaction& transaction, RowPointer mapRow, std::span<std::
 
 Status setReferenceBit(Transaction& transaction, RowPointer mapRow, std::uint32_t pageNumber,
                        bool bit, MapSense sense, const std::string& where) {
-    const std::size_t range = pageNumber / layout::kUsageBitmapPagesPerMapPage;
+    const std::size_t slot = UsageMap::slotOf(pageNumber);
     auto row = mapRowBytes(transaction, mapRow, where);
     JET_TRY(row);
-    std::uint32_t bitmapPage = 0;
-    if (range >= layout::kUsageMapReferenceMaxPages ||
-        !ByteReader(*row).u32At(1 + 4 * range, bitmapPage))
+    UsageMap map = UsageMap::decode(*row);
+    if (slot >= map.slotCount())
         return {StatusCode::unsupported, "page " + std::to_string(pageNumber) +
                                              " is beyond the reach of the usage map of " + where};
+    std::uint32_t bitmapPage = map.bitmapPageNumber(slot);
     if (bitmapPage == 0) {
         if (sense == MapSense::members && !bit) return {};
         // The free-page map's own bitmap pages are appended without asking it (it is the map
@@ -211,23 +155,17 @@ Status setReferenceBit(Transaction& transaction, RowPointer mapRow, std::uint32_
         auto number =
             sense == MapSense::freePages ? transaction.appendPage() : allocatePage(transaction);
         JET_TRY(number);
-        auto buffer = transaction.page(*number);
-        JET_TRY(buffer);
-        **buffer = usage_map::newBitmapPage();
-        if (sense == MapSense::freePages) {
-            const std::span<std::uint8_t> bits((*buffer)->data() + layout::kUsageBitmapPageData,
-                                               layout::kPageSize - layout::kUsageBitmapPageData);
-            for (std::size_t b = 0; b < layout::kUsageBitmapPagesPerMapPage; ++b)
-                usage_map::putBit(
-                    bits, b,
-                    range * layout::kUsageBitmapPagesPerMapPage + b >= transaction.pageCount());
-        }
         bitmapPage = *number;
+        map.addBitmapPage(slot, bitmapPage, sense, transaction.pageCount());
+        auto buffer = transaction.page(bitmapPage);
+        JET_TRY(buffer);
+        **buffer = map.bitmapPage(slot);
+        // Fetched after the allocation: it may have re-laid this map's page.
         auto again = mapRowBytes(transaction, mapRow, where);
         JET_TRY(again);
-        build::ByteWriter(*again).u32At(1 + 4 * range, bitmapPage);
-        if (sense == MapSense::freePages &&
-            bitmapPage / layout::kUsageBitmapPagesPerMapPage != range)
+        const std::vector<std::uint8_t> bytes = map.row();
+        std::copy(bytes.begin(), bytes.end(), again->begin());
+        if (sense == MapSense::freePages && UsageMap::slotOf(bitmapPage) != slot)
             JET_TRY(setReferenceBit(transaction, mapRow, bitmapPage, false, sense, where));
     }
     if (bitmapPage >= transaction.pageCount())
@@ -235,13 +173,11 @@ Status setReferenceBit(Transaction& transaction, RowPointer mapRow, std::uint32_
                         mapRow, where);
     auto buffer = transaction.page(bitmapPage);
     JET_TRY(buffer);
-    if ((**buffer)[0] != layout::kPageUsageBitmap)
+    if (!UsageMap::isBitmapPage(**buffer))
         return mapError("reference map names page " + std::to_string(bitmapPage) +
                             ", which is not a bitmap page",
                         mapRow, where);
-    const std::span<std::uint8_t> bitmap((*buffer)->data() + layout::kUsageBitmapPageData,
-                                         layout::kPageSize - layout::kUsageBitmapPageData);
-    usage_map::putBit(bitmap, pageNumber % layout::kUsageBitmapPagesPerMapPage, bit);
+    UsageMap::setOnBitmapPage(**buffer, pageNumber, bit);
     return {};
 }
 
@@ -257,26 +193,28 @@ Status setUsageMapBit(Transaction& transaction, RowPointer mapRow, std::uint32_t
     // The map is read whole first, with every check a reader makes (a start page or bits past
     // the end of the file, bitmap pages that are not bitmap pages): an edit trusts nothing a
     // read has not checked.
-    if (sense == MapSense::members) JET_TRY(UsageMap::readPages(transaction, mapRow, where));
+    if (sense == MapSense::members) JET_TRY(readUsageMapPages(transaction, mapRow, where));
     auto row = mapRowBytes(transaction, mapRow, where);
     JET_TRY(row);
-    if (row->empty()) return mapError("empty map row", mapRow, where);
-    const std::uint8_t kind = (*row)[0];
-    if (kind == layout::kUsageMapInline) {
-        if (row->size() < layout::kUsageMapInlineBitmap)
+    switch (UsageMap::check(*row)) {
+        case UsageMap::RowFault::none:
+            break;
+        case UsageMap::RowFault::empty:
+            return mapError("empty map row", mapRow, where);
+        case UsageMap::RowFault::shortInline:
             return mapError("inline map row of " + std::to_string(row->size()) + " bytes", mapRow,
                             where);
-        std::uint32_t start = 0;
-        ByteReader(*row).u32At(layout::kUsageMapInlineStart, start);
-        if (sense == MapSense::freePages && start != 0)
-            return mapError(
-                "the free-page map starts at page " + std::to_string(start) + " instead of 0",
-                mapRow, where);
-        return setInlineBit(transaction, mapRow, *row, pageNumber, bit, sense, where);
+        case UsageMap::RowFault::unknownKind:
+            return mapError("map row of unknown kind " + hexOffset((*row)[0]), mapRow, where);
     }
-    if (kind == layout::kUsageMapReference)
+    const UsageMap map = UsageMap::decode(*row);
+    if (map.kind() == UsageMap::Kind::reference)
         return setReferenceBit(transaction, mapRow, pageNumber, bit, sense, where);
-    return mapError("map row of unknown kind " + hexOffset(kind), mapRow, where);
+    if (sense == MapSense::freePages && map.start() != 0)
+        return mapError(
+            "the free-page map starts at page " + std::to_string(map.start()) + " instead of 0",
+            mapRow, where);
+    return setInlineBit(transaction, mapRow, *row, map, pageNumber, bit, sense, where);
 }
 
 Result<std::uint32_t> allocatePage(Transaction& transaction) {

@@ -5,20 +5,15 @@
 #include <string>
 
 #include "format/data_page.h"
+#include "format/usage_map.h"
 #include "jet/status.h"
 #include "pager/transaction.h"
 
 namespace jet {
 
-// What a set bit means in a usage map.
-enum class MapSense {
-    members,    // the page belongs to the map (owned pages, pages with free space)
-    freePages,  // the page is free (the global map on page 1)
-};
-
-// Sets the bit of `pageNumber` in the usage map whose row `mapRow` names to `bit`. An inline
-// map that does not reach the page first slides its window (start page a multiple of 512), then
-// grows its row in 4-byte steps (re-laying the rows of its page), and when its page has no room
+// Sets the bit of `pageNumber` in the usage map whose row `mapRow` names to `bit`, writing what
+// the map (format/usage_map.h) becomes. An inline map that does not reach the page first slides
+// its window, then grows its row (re-laying the rows of its page), and when its page has no room
 // left becomes a reference map (bitmap pages allocated at the end of the file). Bits a grown
 // global map newly covers say "free" for pages past the end of the file. Errors: corrupt for a
 // damaged map row, unsupported when the map cannot reach the page; `where` names the owner.
