@@ -210,6 +210,64 @@ TEST(Like, AgreesWithBacktrackingOnSmallCases) {
     EXPECT_EQ(mismatches, 0u);
 }
 
+// A segment whose letter occurs at nearly every place and whose miss lies at its far end, against
+// texts with the one place that matches moved along: somewhere along the way the search for the
+// letter hands over to the bit-parallel one, which must begin right after the last place tried.
+TEST(Like, SegmentFoundNearlyEverywhereAgreesWithBacktracking) {
+    std::size_t mismatches = 0;
+    for (std::size_t pairs = 1; pairs <= 8; ++pairs) {
+        std::u16string pattern = u"%";
+        for (std::size_t i = 0; i < pairs; ++i) pattern += u"a_";
+        pattern += u"b%";
+        const LikeMatcher matcher(pattern);
+        for (std::size_t length = 0; length <= 120; ++length) {
+            const std::u16string text =
+                std::u16string(length, u'a') + u"b" + std::u16string(length % 3, u'a');
+            if (matcher.matches(text) != naiveMatch(pattern, text) && ++mismatches <= 5)
+                ADD_FAILURE() << "pattern " << testing::PrintToString(pattern) << " text "
+                              << testing::PrintToString(text);
+        }
+    }
+    EXPECT_EQ(mismatches, 0u);
+}
+
+// A long segment of thousands of different one-letter lists, each followed by '_': too many
+// intervals for one look-up table, so each run of 64 atoms looks up its own (and with no plain
+// letter, only the bit-parallel search finds it). Spelt out in a longer text, once as it is and
+// once with one letter changed; the backtracking matcher reads each list as its letter.
+TEST(Like, LongSegmentOfManyLettersAgreesWithBacktracking) {
+    std::mt19937 random(5);
+    const auto below = [&random](std::size_t n) {
+        return std::uniform_int_distribution<std::size_t>(0, n - 1)(random);
+    };
+    constexpr std::size_t kLetters = 2400;
+    const auto letter = [](std::size_t i) { return static_cast<char16_t>(0x4E00 + 2 * i); };
+    std::u16string segment;
+    std::u16string lists;
+    std::u16string spelt;
+    for (std::size_t i = 0; i < kLetters; ++i) {
+        segment += letter(i);
+        segment += u'_';
+        lists += u'[';
+        lists += letter(i);
+        lists += u"]_";
+        spelt += letter(i);
+        spelt += letter(below(kLetters));
+    }
+    const std::u16string pattern = u"%" + segment + u"%";
+    const LikeMatcher matcher(u"%" + lists + u"%");
+    for (int round = 0; round < 4; ++round) {
+        std::u16string text;
+        for (std::size_t i = below(3000); i > 0; --i) text += letter(below(kLetters));
+        std::u16string instance = spelt;
+        if (round % 2 == 1) instance[2 * below(kLetters)] = u'x';
+        text += instance;
+        for (std::size_t i = below(3000); i > 0; --i) text += letter(below(kLetters));
+        EXPECT_EQ(matcher.matches(text), round % 2 == 0);
+        EXPECT_EQ(matcher.matches(text), naiveMatch(pattern, text));
+    }
+}
+
 // The bracket grammar against a matcher written from the grammar alone: it turns each pattern
 // element into the set of alphabet characters that it accepts, with its own case table, and
 // matches by dynamic programming over (element, text position). Patterns from an alphabet of
@@ -394,6 +452,76 @@ TEST(Like, RandomPatternsAgreeWithReferenceMatcher) {
     EXPECT_EQ(mismatches, 0u);
 }
 
+// Segments of up to 300 atoms between two '%' (the bit-parallel search keeps one machine word per
+// 64 of them), of letters, '_' and lists, against texts that hold the segment spelt out, often
+// with one character changed, amid runs of one letter: catches a partial match lost between two
+// words, a list's or a range's characters put in the wrong interval, and a wrong switch from the
+// search for the segment's letters to the bit-parallel one.
+TEST(Like, LongSegmentsAgreeWithReferenceMatcher) {
+    using Ref = ReferenceMatcher;
+    struct Piece {
+        std::u16string_view pattern;
+        std::size_t accepted;  // a character of Ref::kTextAlphabet that it accepts
+    };
+    // kTextAlphabet: [ ] ! - % A z ي ك
+    const Piece kPieces[] = {{u"a", 5},     {u"a", 5},     {u"a", 5},    {u"Z", 6},
+                             {u"ی", 7},     {u"ک", 8},     {u"_", 0},    {u"_", 6},
+                             {u"_", 5},     {u"[aZ]", 6},  {u"[!a]", 6}, {u"[a-Z]", 5},
+                             {u"[!یک]", 5}, {u"[ک-ی]", 7}, {u"[-!]", 3}};
+    constexpr std::size_t kTextA = 5;
+    std::mt19937 random(11);
+    const auto below = [&random](std::size_t n) {
+        return std::uniform_int_distribution<std::size_t>(0, n - 1)(random);
+    };
+    // A segment of `atoms` pieces, and the text characters that spell it out. Kinds of segment:
+    // 0 any pieces; 1 no letters (only the bit-parallel search finds it); 2 a letter found
+    // nearly everywhere between the others (that search takes over from the one for letters).
+    constexpr std::size_t kLetters = 6;  // kPieces opens with the letters
+    const auto segment = [&](std::size_t atoms, int kind, std::u16string& pattern,
+                             std::vector<std::size_t>& text) {
+        for (std::size_t i = 0; i < atoms; ++i) {
+            const std::size_t other = kLetters + below(std::size(kPieces) - kLetters);
+            const Piece& piece = kind == 0   ? kPieces[below(std::size(kPieces))]
+                                 : kind == 1 ? kPieces[other]
+                                             : kPieces[i % 2 == 0 ? 0 : other];
+            pattern += piece.pattern;
+            text.push_back(piece.accepted);
+        }
+        if (below(2) == 0) text[below(text.size())] = below(Ref::kTextAlphabet.size());
+    };
+    const auto filler = [&](std::vector<std::size_t>& text, std::size_t length) {
+        for (std::size_t i = 0; i < length; ++i)
+            text.push_back(below(4) != 0 ? kTextA : below(Ref::kTextAlphabet.size()));
+    };
+    std::size_t mismatches = 0;
+    std::size_t found = 0;
+    for (int round = 0; round < 900; ++round) {
+        std::u16string pattern = u"%";
+        std::vector<std::size_t> text;
+        filler(text, below(200));
+        segment(1 + below(300), round % 3, pattern, text);
+        pattern += u"%";
+        if (below(3) == 0) {  // a second segment after the first
+            filler(text, below(20));
+            segment(1 + below(100), round % 3, pattern, text);
+            pattern += u"%";
+        }
+        filler(text, below(200));
+        const bool expected = Ref(pattern).matches(text);
+        found += expected ? 1 : 0;
+        if (LikeMatcher(pattern).matches(spell(text, Ref::kTextAlphabet)) != expected &&
+            ++mismatches <= 10)
+            ADD_FAILURE() << "pattern " << testing::PrintToString(pattern) << " text "
+                          << testing::PrintToString(spell(text, Ref::kTextAlphabet))
+                          << ": expected " << expected;
+    }
+    EXPECT_EQ(mismatches, 0u);
+    // Both outcomes are common, so neither a matcher that always fails nor one that always
+    // succeeds could pass.
+    EXPECT_GT(found, 200u);
+    EXPECT_LT(found, 800u);
+}
+
 // Patterns as long as a box accepts: many '[' without a ']', and a long literal that almost
 // matches everywhere in a long text.
 TEST(Like, LongPatternsAgainstLongTexts) {
@@ -408,6 +536,17 @@ TEST(Like, LongPatternsAgainstLongTexts) {
     EXPECT_TRUE(LikeMatcher(nearly).matches(as + u"B" + as));
     EXPECT_TRUE(LikeMatcher(u"%" + std::u16string(4000, u'A') + u"[b]%").matches(as + u"b"));
     EXPECT_FALSE(LikeMatcher(u"%" + std::u16string(4000, u'a') + u"[!a]%").matches(as));
+
+    // Letters found everywhere with '_' and lists between them, the miss at the far end.
+    std::u16string underscores = u"%";
+    while (underscores.size() < 32764) underscores += u"a_";
+    underscores += u"b%";
+    EXPECT_FALSE(LikeMatcher(underscores).matches(as));
+    EXPECT_TRUE(LikeMatcher(underscores).matches(as + u"b"));
+    std::u16string lists = u"%";
+    while (lists.size() < 32760) lists += u"[ab]";
+    EXPECT_FALSE(LikeMatcher(lists + u"a[!a]%").matches(as));
+    EXPECT_TRUE(LikeMatcher(lists + u"a[!a]%").matches(as + u"c" + as));
 }
 
 }  // namespace

@@ -10,15 +10,6 @@ std::string hexOffset(std::size_t value) {
     return text;
 }
 
-RowSlot RowSlot::fromRaw(std::uint16_t raw) {
-    RowSlot slot;
-    slot.offset = raw & layout::kRowSlotOffsetMask;
-    slot.deleted = (raw & layout::kRowSlotDeleted) == layout::kRowSlotDeleted;
-    slot.moved = !slot.deleted && (raw & layout::kRowSlotMoved) != 0;
-    slot.hidden = !slot.deleted && (raw & layout::kRowSlotHidden) != 0;
-    return slot;
-}
-
 Result<DataPage> DataPage::open(const PageBuffer& page, std::uint32_t pageNumber,
                                 const std::string& where) {
     if (page[0] != layout::kPageData)
@@ -45,16 +36,6 @@ bool DataPage::isLongValuePage() const {
     for (std::size_t i = 0; i < layout::kLongValueOwner.size(); ++i)
         if ((*m_page)[layout::kDataOwner + i] != layout::kLongValueOwner[i]) return false;
     return true;
-}
-
-std::uint16_t DataPage::rawSlot(std::uint16_t rowIndex) const {
-    std::uint16_t raw = 0;
-    ByteReader(*m_page).u16At(layout::kDataRowSlots + layout::kRowSlotSize * rowIndex, raw);
-    return raw;
-}
-
-RowSlot DataPage::slot(std::uint16_t rowIndex) const {
-    return RowSlot::fromRaw(rawSlot(rowIndex));
 }
 
 Result<std::span<const std::uint8_t>> DataPage::row(std::uint16_t rowIndex,

@@ -28,7 +28,15 @@ struct RowSlot {
     bool moved = false;        // the row holds a pointer to where it now lives
     bool hidden = false;       // the real bytes of a moved row, reached through its pointer
 
-    static RowSlot fromRaw(std::uint16_t raw);
+    // Inline: a scan of long values takes one for every value it reads.
+    static RowSlot fromRaw(std::uint16_t raw) {
+        RowSlot slot;
+        slot.offset = raw & layout::kRowSlotOffsetMask;
+        slot.deleted = (raw & layout::kRowSlotDeleted) == layout::kRowSlotDeleted;
+        slot.moved = !slot.deleted && (raw & layout::kRowSlotMoved) != 0;
+        slot.hidden = !slot.deleted && (raw & layout::kRowSlotHidden) != 0;
+        return slot;
+    }
 };
 
 // A data page (type 0x01: table rows, long values, usage-map rows) in a buffer the caller
@@ -44,7 +52,7 @@ public:
     std::uint32_t owner() const;
     bool isLongValuePage() const;
     std::uint16_t rowCount() const { return m_rowCount; }
-    RowSlot slot(std::uint16_t rowIndex) const;
+    RowSlot slot(std::uint16_t rowIndex) const { return RowSlot::fromRaw(rawSlot(rowIndex)); }
     // The bytes of row `rowIndex` (< rowCount()): from its offset to the start of the row before
     // it (or the page end). Errors: corrupt when the offsets are out of order or outside the row
     // area.
@@ -54,7 +62,11 @@ public:
 private:
     DataPage(const PageBuffer& page, std::uint32_t pageNumber, std::uint16_t rowCount)
         : m_page(&page), m_pageNumber(pageNumber), m_rowCount(rowCount) {}
-    std::uint16_t rawSlot(std::uint16_t rowIndex) const;
+    std::uint16_t rawSlot(std::uint16_t rowIndex) const {
+        std::uint16_t raw = 0;
+        ByteReader(*m_page).u16At(layout::kDataRowSlots + layout::kRowSlotSize * rowIndex, raw);
+        return raw;
+    }
 
     const PageBuffer* m_page;
     std::uint32_t m_pageNumber;

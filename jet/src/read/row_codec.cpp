@@ -14,6 +14,16 @@ std::string RowWhere::text() const {
 
 Result<RowView> RowView::open(std::span<const std::uint8_t> row, const TableDefinition& table,
                               const RowWhere& where) {
+    return open(row, table, where, true);
+}
+
+Result<RowView> RowView::reopen(std::span<const std::uint8_t> row, const TableDefinition& table,
+                                const RowWhere& where) {
+    return open(row, table, where, false);
+}
+
+Result<RowView> RowView::open(std::span<const std::uint8_t> row, const TableDefinition& table,
+                              const RowWhere& where, bool checkOffsets) {
     RowView view;
     view.m_row = ByteReader(row);
     const ByteReader& in = view.m_row;
@@ -44,6 +54,7 @@ Result<RowView> RowView::open(std::span<const std::uint8_t> row, const TableDefi
                        " bytes hold (" + where.text() + ")");
     view.m_variableCount = variableCount;
     view.m_fixedEnd = view.m_maskStart - trailerSize;
+    if (!checkOffsets) return view;
     // Every variable value must lie between the column count and the trailer, in order.
     std::size_t previous = layout::kRowFixedArea;
     for (std::size_t k = 0; k <= variableCount; ++k) {

@@ -36,6 +36,10 @@ public:
     // out of order or outside the row.
     static Result<RowView> open(std::span<const std::uint8_t> row, const TableDefinition& table,
                                 const RowWhere& where);
+    // open() for bytes that open() accepted before, as a table's kept rows were when read: the
+    // variable offsets are not checked again (reading stays in bounds whatever they hold).
+    static Result<RowView> reopen(std::span<const std::uint8_t> row, const TableDefinition& table,
+                                  const RowWhere& where);
 
     // The bytes of `column`: null when its null-mask bit is clear, when the row has fewer
     // columns than the column's number (a column added later), or, for a variable column,
@@ -45,6 +49,9 @@ public:
     std::uint16_t columnCount() const { return m_columnCount; }
 
 private:
+    static Result<RowView> open(std::span<const std::uint8_t> row, const TableDefinition& table,
+                                const RowWhere& where, bool checkOffsets);
+
     // Where the offset of variable column `k` is stored (k == count: the end of the data).
     std::size_t variableOffsetPosition(std::size_t k) const {
         return m_maskStart - layout::kRowTrailerField * (k + 2);

@@ -41,7 +41,7 @@ private:
 
 Result<FieldBytes> TableRows::field(std::size_t index, std::size_t column) const {
     const RowWhere at = where(index);
-    auto view = RowView::open(row(index), table, at);
+    auto view = RowView::reopen(row(index), table, at);  // checked when the rows were read
     JET_TRY(view);
     return view->field(table.columns[column], at);
 }

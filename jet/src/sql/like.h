@@ -35,11 +35,15 @@ namespace jet::sql {
 // Compiling costs time linear in the pattern. matches() folds the text once, then takes the
 // segments between '%' in turn, each at its leftmost place: a segment of plain characters is
 // found by a string search (Knuth-Morris-Pratt over folded characters), so it costs time linear
-// in the text whatever its length; a segment holding '_' or a list is found by that search for
-// its longest run of plain characters, then the rest is checked where the run occurs (so its cost
-// grows with the text times what lies outside that run, never with the run's length). matches() is
-// const and keeps no state, so one matcher may serve a whole scan; it
-// allocates only for a text longer than a few hundred characters.
+// in the text whatever its length. A segment holding '_' or a list is found by that search for
+// its longest run of plain characters, the rest checked where the run occurs; once those checks
+// have cost as much as the text is long, the rest of the text is searched bit-parallel
+// (shift-and: one bit per atom of the segment, one machine word per 64 atoms, so a character
+// costs one step per word that still holds a partial match). Either way a segment costs time
+// linear in the text times one step per 64 of its atoms at most, whatever the text holds.
+// matches() is const and keeps no state, so one matcher may serve a whole scan; it allocates
+// only for a text longer than a few hundred characters or a segment of more than 256 atoms
+// holding '_' or a list.
 class LikeMatcher {
 public:
     explicit LikeMatcher(std::u16string_view pattern);
@@ -73,13 +77,38 @@ private:
         // Its longest run of literal atoms (empty when it has none), which a search looks for.
         std::uint32_t runBegin = 0;
         std::uint32_t runEnd = 0;
+        // For a segment holding '_' or a list: its chunks, index into m_chunks.
+        std::uint32_t chunkBegin = 0;
+        std::uint32_t chunkEnd = 0;
+        // When the segment's letters and range ends split the characters into few intervals:
+        // those intervals (lower ends but the first's, in m_bounds) and for each, the masks of
+        // all its chunks in a row (in m_masks), so that a character costs one look-up.
+        std::uint32_t boundsBegin = 0;
+        std::uint32_t boundsEnd = 0;
+        std::uint32_t rowsBegin = kNoRows;
+    };
+    static constexpr std::uint32_t kNoRows = 0xFFFFFFFF;
+    // Up to 64 consecutive atoms of a segment, for the bit-parallel search: the characters split
+    // into intervals at the chunk's literals and range ends, and each interval has the mask of
+    // the chunk's atoms that accept its characters (bit i for the chunk's i-th atom).
+    struct Chunk {
+        std::uint32_t boundsBegin;  // index into m_bounds: the intervals' lower ends but the first
+        std::uint32_t boundsEnd;
+        std::uint32_t masksBegin;  // index into m_masks: one more mask than bounds
     };
 
     bool atomMatches(const Atom& atom, char32_t folded) const;
     // Whether `segment` matches the folded characters at `start` (which leave room for it).
     bool matchAt(const Segment& segment, const char32_t* folded, std::size_t start) const;
     // The same for a place where the segment's run is known to match: the atoms around it.
-    bool restMatches(const Segment& segment, const char32_t* folded, std::size_t start) const;
+    // Counts the atoms it compares into `compared`.
+    bool restMatches(const Segment& segment, const char32_t* folded, std::size_t start,
+                     std::size_t& compared) const;
+    void addChunks(Segment& segment);
+    std::uint64_t chunkMask(const Chunk& chunk, char32_t folded) const;
+    // find() for a segment holding '_' or a list, bit-parallel.
+    std::size_t shiftAndFind(const Segment& segment, const char32_t* folded, std::size_t size,
+                             std::size_t from) const;
     // The leftmost place at or after `from` where `segment` matches `folded` (of `size`
     // characters), or npos.
     std::size_t find(const Segment& segment, const char32_t* folded, std::size_t size,
@@ -92,6 +121,9 @@ private:
     // For each literal atom of a segment's run: the length of the longest proper prefix of the
     // run up to and including it that is also a suffix there (the string search's fallback).
     std::vector<std::uint32_t> m_fallback;
+    std::vector<Chunk> m_chunks;
+    std::vector<char32_t> m_bounds;
+    std::vector<std::uint64_t> m_masks;
 };
 
 }  // namespace jet::sql

@@ -1,5 +1,6 @@
 #include "sql/text_search.h"
 
+#include <bit>
 #include <string_view>
 #include <vector>
 
@@ -46,30 +47,45 @@ struct TextUnits {
     const void* address(std::size_t i) const { return units + i; }
 };
 
+// For each folded value, the code units that fold to it, in order: made once, so that a search
+// finds the stored forms of its characters without going through every code unit.
+struct UnitsByFold {
+    std::vector<std::uint32_t> begins;  // for value v: units[begins[v]] up to units[begins[v + 1]]
+    std::vector<char16_t> units;
+};
+
+const UnitsByFold& unitsByFold() {
+    static const UnitsByFold index = [] {
+        const std::array<char16_t, 0x10000>& folds = unitFolds();
+        UnitsByFold out;
+        out.begins.assign(0x10001, 0);
+        for (std::size_t unit = 0; unit < 0x10000; ++unit)
+            if (folds[unit] != kFoldsToNothing) ++out.begins[folds[unit] + 1];
+        for (std::size_t v = 0; v < 0x10000; ++v) out.begins[v + 1] += out.begins[v];
+        out.units.resize(out.begins[0x10000]);
+        std::vector<std::uint32_t> next(out.begins.begin(), out.begins.end() - 1);
+        for (std::size_t unit = 0; unit < 0x10000; ++unit)
+            if (folds[unit] != kFoldsToNothing)
+                out.units[next[folds[unit]]++] = static_cast<char16_t>(unit);
+        return out;
+    }();
+    return index;
+}
+
 }  // namespace
 
 TextSearch::TextSearch(std::u16string folded) : m_folded(std::move(folded)) {
     if (m_folded.empty()) return;
-    const std::array<char16_t, 0x10000>& folds = unitFolds();
-    // Every code unit that folds to a character of the text (up to one more than are compared
-    // at once), by that character's slot.
-    std::vector<std::int32_t> slotOf(0x10000, -1);
-    std::vector<std::vector<char16_t>> formsOf;
-    for (const char16_t c : m_folded) {
-        if (slotOf[c] >= 0) continue;
-        slotOf[c] = static_cast<std::int32_t>(formsOf.size());
-        formsOf.emplace_back();
-    }
-    for (std::size_t unit = 0; unit < 0x10000; ++unit) {
-        const char16_t to = folds[unit];
-        if (to == kFoldsToNothing || slotOf[to] < 0) continue;
-        std::vector<char16_t>& forms = formsOf[static_cast<std::size_t>(slotOf[to])];
-        if (forms.size() <= m_forms.size()) forms.push_back(static_cast<char16_t>(unit));
-    }
+    const UnitsByFold& byFold = unitsByFold();
+    // The code units that fold to the character at `k` of the text.
+    const auto formsOf = [&](std::size_t k) {
+        const char16_t c = m_folded[k];
+        return std::span<const char16_t>(byFold.units.data() + byFold.begins[c],
+                                         byFold.begins[c + 1] - byFold.begins[c]);
+    };
     bool chosen = false;
     for (std::size_t k = 0; k < m_folded.size(); ++k) {
-        const std::vector<char16_t>& candidates =
-            formsOf[static_cast<std::size_t>(slotOf[m_folded[k]])];
+        const std::span<const char16_t> candidates = formsOf(k);
         if (candidates.empty() || candidates.size() > m_forms.size()) continue;
         if (chosen && commonness(m_folded[k]) >= commonness(m_folded[m_anchor])) continue;
         chosen = true;
@@ -130,24 +146,59 @@ bool TextSearch::search(const Units& units, std::size_t size) const {
 
     std::size_t at = 0;
 #if defined(__SSE2__)
-    const __m128i form0 = _mm_set1_epi16(static_cast<short>(m_forms[0]));
-    const __m128i form1 = _mm_set1_epi16(static_cast<short>(m_forms[1]));
-    const __m128i form2 = _mm_set1_epi16(static_cast<short>(m_forms[2]));
-    const __m128i form3 = _mm_set1_epi16(static_cast<short>(m_forms[3]));
-    const auto hits = [&](std::size_t from) {
-        const __m128i block = _mm_loadu_si128(static_cast<const __m128i*>(units.address(from)));
-        const __m128i any = _mm_or_si128(
-            _mm_or_si128(_mm_cmpeq_epi16(block, form0), _mm_cmpeq_epi16(block, form1)),
-            _mm_or_si128(_mm_cmpeq_epi16(block, form2), _mm_cmpeq_epi16(block, form3)));
-        return static_cast<unsigned>(_mm_movemask_epi8(any));
-    };
-    for (; at + 16 <= size; at += 16) {
-        unsigned mask = hits(at) | (hits(at + 8) << 16);
-        while (mask != 0) {
-            const std::size_t offset = static_cast<std::size_t>(__builtin_ctz(mask)) / 2;
-            if (holdsAt(at + offset)) return true;
-            mask &= ~(3u << (offset * 2));
+    // Sixteen code units at a time: a mask with two bits for each unit that is one of the forms.
+    // The last units, fewer than sixteen, are taken with the sixteen that end the text, those
+    // already looked at masked out.
+    const auto scan = [&](auto hits) {
+        const auto holdsAny = [&](std::size_t from, unsigned mask) {
+            while (mask != 0) {
+                const std::size_t offset = static_cast<std::size_t>(__builtin_ctz(mask)) / 2;
+                if (holdsAt(from + offset)) return true;
+                mask &= ~(3u << (offset * 2));
+            }
+            return false;
+        };
+        for (; at + 16 <= size; at += 16)
+            if (holdsAny(at, hits(at) | (hits(at + 8) << 16))) return true;
+        if (at < size && size >= 16) {
+            const std::size_t from = size - 16;
+            const unsigned seen = (1u << (2 * (at - from))) - 1;
+            at = size;
+            return holdsAny(from, (hits(from) | (hits(from + 8) << 16)) & ~seen);
         }
+        return false;
+    };
+    const auto load = [&](std::size_t from) {
+        return _mm_loadu_si128(static_cast<const __m128i*>(units.address(from)));
+    };
+    const __m128i form0 = _mm_set1_epi16(static_cast<short>(m_forms[0]));
+    if (m_formCount == 1) {
+        if (scan([&](std::size_t from) {
+                return static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi16(load(from), form0)));
+            }))
+            return true;
+    } else if (m_formCount == 2 &&
+               std::has_single_bit(static_cast<unsigned>(m_forms[0] ^ m_forms[1]))) {
+        // Two forms one bit apart (the two cases of a Latin letter): that bit set, one compare.
+        const __m128i bit = _mm_set1_epi16(static_cast<short>(m_forms[0] ^ m_forms[1]));
+        const __m128i both = _mm_set1_epi16(static_cast<short>(m_forms[0] | m_forms[1]));
+        if (scan([&](std::size_t from) {
+                return static_cast<unsigned>(
+                    _mm_movemask_epi8(_mm_cmpeq_epi16(_mm_or_si128(load(from), bit), both)));
+            }))
+            return true;
+    } else {
+        const __m128i form1 = _mm_set1_epi16(static_cast<short>(m_forms[1]));
+        const __m128i form2 = _mm_set1_epi16(static_cast<short>(m_forms[2]));
+        const __m128i form3 = _mm_set1_epi16(static_cast<short>(m_forms[3]));
+        if (scan([&](std::size_t from) {
+                const __m128i block = load(from);
+                const __m128i any = _mm_or_si128(
+                    _mm_or_si128(_mm_cmpeq_epi16(block, form0), _mm_cmpeq_epi16(block, form1)),
+                    _mm_or_si128(_mm_cmpeq_epi16(block, form2), _mm_cmpeq_epi16(block, form3)));
+                return static_cast<unsigned>(_mm_movemask_epi8(any));
+            }))
+            return true;
     }
 #endif
     for (; at < size; ++at) {
