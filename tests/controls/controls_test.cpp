@@ -799,6 +799,18 @@ void ControlsTest::memoWrapsAsTheStockPaneAfterAnEdit() {
     QCOMPARE(lineStarts(memo), expected);
     QCOMPARE(memo->textCursor().position(), position + int(typed.size()));
     QCOMPARE(memo->cursorRect(), stock->cursorRect());
+    // The caret moves over the lines as in Qt's own pane, selecting on the way.
+    for (const auto& [key, modifiers] : {std::pair{Qt::Key_Down, Qt::ShiftModifier},
+                                         {Qt::Key_Down, Qt::ShiftModifier},
+                                         {Qt::Key_End, Qt::NoModifier},
+                                         {Qt::Key_Up, Qt::NoModifier},
+                                         {Qt::Key_Home, Qt::ShiftModifier}}) {
+        QTest::keyClick(memo, key, modifiers);
+        QTest::keyClick(stock, key, modifiers);
+        QCOMPARE(memo->textCursor().position(), stock->textCursor().position());
+        QCOMPARE(memo->textCursor().anchor(), stock->textCursor().anchor());
+        QCOMPARE(memo->cursorRect(), stock->cursorRect());
+    }
 }
 
 QTEST_MAIN(ControlsTest)
