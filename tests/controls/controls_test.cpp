@@ -116,6 +116,7 @@ private Q_SLOTS:
     void memoWrapsAsTheStockPane();
     void memoWrapsAsTheStockPaneAfterAnEdit_data();
     void memoWrapsAsTheStockPaneAfterAnEdit();
+    void memoLaysOutAgainForANewFontOrReadingOrder();
 };
 
 void ControlsTest::initTestCase() {
@@ -811,6 +812,64 @@ void ControlsTest::memoWrapsAsTheStockPaneAfterAnEdit() {
         QCOMPARE(memo->textCursor().anchor(), stock->textCursor().anchor());
         QCOMPARE(memo->cursorRect(), stock->cursorRect());
     }
+}
+
+// Where each line of a pane's first paragraph starts on the screen, left edge of its text.
+QList<qreal> lineLefts(QPlainTextEdit* pane) {
+    QList<qreal> lefts;
+    const QTextLayout* layout = pane->document()->firstBlock().layout();
+    for (int line = 0; line < layout->lineCount(); ++line)
+        lefts << layout->lineAt(line).naturalTextRect().left();
+    return lefts;
+}
+
+// A pane keeps what it worked out for a paragraph between layouts; a new font or reading order
+// is laid out from scratch, as Qt's own pane does it: lines, their places and the caret's.
+void ControlsTest::memoLaysOutAgainForANewFontOrReadingOrder() {
+    QWidget window;
+    window.setLayoutDirection(Qt::RightToLeft);
+    window.resize(600, 500);
+    auto* memo = new controls::DBMemo(&window);
+    auto* stock = new QPlainTextEdit(&window);
+    for (QPlainTextEdit* pane : {static_cast<QPlainTextEdit*>(memo), stock})
+        styleAsAnswerPane(pane, memo);
+    memo->setGeometry(32, 0, 521, 201);
+    stock->setGeometry(32, 250, 521, 201);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    const QString text = QStringLiteral("Latin words first, then پاسخ و پرسش 123 ").repeated(12) +
+                         QStringLiteral("پاسخدانستهکتابهایآسمانی").repeated(30) +
+                         QStringLiteral(" end ABC.");
+    memo->setValue(text);
+    stock->setPlainText(text);
+    const auto expectSame = [&] {
+        for (QPlainTextEdit* pane : {static_cast<QPlainTextEdit*>(memo), stock}) {
+            QTextCursor cursor(pane->document());
+            cursor.setPosition(30);
+            pane->setTextCursor(cursor);
+        }
+        QCOMPARE(lineStarts(memo), lineStarts(stock));
+        QCOMPARE(lineLefts(memo), lineLefts(stock));
+        QCOMPARE(memo->cursorRect(), stock->cursorRect());
+    };
+    expectSame();
+    if (QTest::currentTestFailed()) return;
+    const QList<int> smallerStarts = lineStarts(memo);
+    QFont larger = memo->font();
+    larger.setPixelSize(17);
+    memo->setFont(larger);
+    stock->setFont(larger);
+    expectSame();
+    if (QTest::currentTestFailed()) return;
+    QVERIFY(lineStarts(memo) != smallerStarts);
+    const QList<qreal> rightToLeftLefts = lineLefts(memo);
+    const QRect rightToLeftCaret = memo->cursorRect();
+    window.setLayoutDirection(Qt::LeftToRight);
+    stock->document()->setDefaultTextOption(memo->document()->defaultTextOption());
+    QCOMPARE(memo->document()->defaultTextOption().textDirection(), Qt::LeftToRight);
+    expectSame();
+    QVERIFY(lineLefts(memo) != rightToLeftLefts);
+    QVERIFY(memo->cursorRect() != rightToLeftCaret);
 }
 
 QTEST_MAIN(ControlsTest)
