@@ -125,7 +125,7 @@ private:
         QTextLayout* layout = block.layout();
         // Without its cache the layout drops its shaped text at endLayout, and each caret
         // placement and repaint after it would analyse and shape the whole paragraph again
-        // (the cache holds some 30 bytes a character until the text changes).
+        // (the cache holds some 35 bytes a character until the text changes).
         layout->setCacheEnabled(true);
         const QTextOption documentOption = doc->defaultTextOption();
         QTextOption option = documentOption;
