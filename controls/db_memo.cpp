@@ -52,12 +52,11 @@ protected:
         const QTextBlock first = doc->findBlock(from);
         const QTextBlock last = doc->findBlock(qMax(0, from + charsRemoved + charsAdded - 1));
         if (m_deferred && doc->blockCount() == m_blockCount) {
-            // The pane is given a whole new text: the base class would not lay out anything
-            // now, and neither is anything laid out here. Replacing a text reports two changes,
-            // the old text going and the new one coming, and laying out the paragraph at each
-            // would do it twice; it is laid out once, when it is first needed (the text edit
-            // may have needed it already, in the middle of the replacement: a layout of the
-            // text the paragraph now holds is kept).
+            // The pane is given a whole new text. Qt reports the replacement as two changes,
+            // the old text going and the new one coming, and laying the paragraph out at each
+            // would do it twice; it is laid out once instead, when it is first needed (the text
+            // edit may have needed it already, in the middle of the replacement: a layout of
+            // the text the paragraph now holds is kept).
             for (QTextBlock block = first; block.isValid(); block = block.next()) {
                 if (block.blockNumber() != m_deferredBlock || block.layout()->lineCount() == 0 ||
                     block.text() != m_deferredText)
