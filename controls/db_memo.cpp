@@ -32,6 +32,14 @@ class PaneLayout : public QPlainTextDocumentLayout {
 public:
     explicit PaneLayout(QTextDocument* document) : QPlainTextDocumentLayout(document) {}
 
+    // While set, a change is not laid out at once: each changed paragraph is laid out when it
+    // is next needed (see documentChanged).
+    void setDeferred(bool deferred) {
+        m_deferred = deferred;
+        m_deferredBlock = -1;
+        m_deferredText.clear();
+    }
+
     QRectF blockBoundingRect(const QTextBlock& block) const override {
         if (block.isValid() && block.layout()->lineCount() == 0)
             const_cast<PaneLayout*>(this)->layOutBlock(block);
@@ -43,6 +51,21 @@ protected:
         QTextDocument* doc = document();
         const QTextBlock first = doc->findBlock(from);
         const QTextBlock last = doc->findBlock(qMax(0, from + charsRemoved + charsAdded - 1));
+        if (m_deferred && doc->blockCount() == m_blockCount) {
+            // The pane is given a whole new text. Qt reports the replacement as two changes,
+            // the old text going and the new one coming, and laying the paragraph out at each
+            // would do it twice; it is laid out once instead, when it is first needed (the text
+            // edit may have needed it already, in the middle of the replacement: a layout of
+            // the text the paragraph now holds is kept).
+            for (QTextBlock block = first; block.isValid(); block = block.next()) {
+                if (block.blockNumber() != m_deferredBlock || block.layout()->lineCount() == 0 ||
+                    block.text() != m_deferredText)
+                    block.clearLayout();
+                if (block == last) break;
+            }
+            Q_EMIT update(QRectF(0., -doc->documentMargin(), 1000000000., 1000000000.));
+            return;
+        }
         if (first == last && first.isValid() && first.length() > 0 &&
             doc->blockCount() == m_blockCount) {
             // A change inside one paragraph: the base class would lay it out with its own line
@@ -85,8 +108,8 @@ private:
     // The runs inside text[begin, end), which holds no white space.
     static void addLongRuns(const QString& text, int begin, int end,
                             std::vector<std::pair<int, int>>& runs) {
-        const QString stretch = text.mid(begin, end - begin);
-        QTextBoundaryFinder finder(QTextBoundaryFinder::Line, stretch);
+        QTextBoundaryFinder finder(QTextBoundaryFinder::Line, text.constData() + begin,
+                                   end - begin);
         int runBegin = 0;
         for (qsizetype at = finder.toNextBoundary(); at >= 0; at = finder.toNextBoundary()) {
             if (at - runBegin >= kLongRun)
@@ -99,6 +122,10 @@ private:
         QTextDocument* doc = document();
         const qreal margin = doc->documentMargin();
         QTextLayout* layout = block.layout();
+        // Without its cache the layout drops its shaped text at endLayout, and each caret
+        // placement and repaint after it would analyse and shape the whole paragraph again
+        // (the cache holds some 35 bytes a character until the text changes).
+        layout->setCacheEnabled(true);
         const QTextOption documentOption = doc->defaultTextOption();
         QTextOption option = documentOption;
         layout->setTextOption(option);
@@ -144,6 +171,11 @@ private:
         layout->endLayout();
         layout->setTextOption(documentOption);
 
+        if (m_deferred) {
+            m_deferredBlock = block.blockNumber();
+            m_deferredText = block.text();
+        }
+
         const int linesBefore = doc->lineCount();
         const_cast<QTextBlock&>(block).setLineCount(block.isVisible() ? layout->lineCount() : 0);
         // The pane answers this signal by laying out more paragraphs to size its scroll bar;
@@ -157,6 +189,10 @@ private:
 
     int m_blockCount = 1;  // as the base class counts them: an empty document has one
     bool m_reportingSize = false;
+    bool m_deferred = false;
+    // The paragraph last laid out while changes are deferred, and the text it was laid out with.
+    int m_deferredBlock = -1;
+    QString m_deferredText;
 };
 
 }  // namespace
@@ -187,8 +223,11 @@ void DBMemo::setValue(const QString& value) {
     QString normal = value;
     normal.replace(QLatin1String("\r\n"), QLatin1String("\n"));
     if (normal == toPlainText()) return;
+    auto* layout = dynamic_cast<PaneLayout*>(document()->documentLayout());
     m_settingValue = true;
+    if (layout != nullptr) layout->setDeferred(true);
     setPlainText(normal);
+    if (layout != nullptr) layout->setDeferred(false);
     m_settingValue = false;
 }
 

@@ -114,6 +114,9 @@ private Q_SLOTS:
     void memoScrollBars();
     void memoWrapsAsTheStockPane_data();
     void memoWrapsAsTheStockPane();
+    void memoWrapsAsTheStockPaneAfterAnEdit_data();
+    void memoWrapsAsTheStockPaneAfterAnEdit();
+    void memoLaysOutAgainForANewFontOrReadingOrder();
 };
 
 void ControlsTest::initTestCase() {
@@ -654,6 +657,18 @@ QList<int> lineStarts(QPlainTextEdit* pane) {
     return starts;
 }
 
+// Gives `pane` the answer pane's font, wrapping and scroll bar, and the reading order of
+// `memo` (the stock pane does not follow it by itself).
+void styleAsAnswerPane(QPlainTextEdit* pane, const controls::DBMemo* memo) {
+    QFont font(QStringLiteral("Tahoma"));
+    font.setPixelSize(13);
+    pane->setFont(font);
+    pane->setFrameShape(QFrame::NoFrame);
+    pane->setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    pane->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    pane->document()->setDefaultTextOption(memo->document()->defaultTextOption());
+}
+
 void ControlsTest::memoWrapsAsTheStockPane_data() {
     QTest::addColumn<QString>("text");
     const QString words = QStringLiteral(
@@ -675,17 +690,10 @@ void ControlsTest::memoWrapsAsTheStockPane() {
     QWidget window;
     window.setLayoutDirection(Qt::RightToLeft);
     window.resize(600, 500);
-    QFont font(QStringLiteral("Tahoma"));
-    font.setPixelSize(13);
     auto* memo = new controls::DBMemo(&window);
     auto* stock = new QPlainTextEdit(&window);
-    for (QPlainTextEdit* pane : {static_cast<QPlainTextEdit*>(memo), stock}) {
-        pane->setFont(font);
-        pane->setFrameShape(QFrame::NoFrame);
-        pane->setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-        pane->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-        pane->document()->setDefaultTextOption(memo->document()->defaultTextOption());
-    }
+    for (QPlainTextEdit* pane : {static_cast<QPlainTextEdit*>(memo), stock})
+        styleAsAnswerPane(pane, memo);
     memo->setGeometry(32, 0, 521, 201);
     stock->setGeometry(32, 250, 521, 201);
     window.show();
@@ -706,6 +714,162 @@ void ControlsTest::memoWrapsAsTheStockPane() {
         }
         QCOMPARE(lineStarts(memo), lineStarts(stock));
     }
+}
+
+void ControlsTest::memoWrapsAsTheStockPaneAfterAnEdit_data() {
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("position");
+    QTest::addColumn<int>("removed");  // characters selected from `position` and replaced
+    QTest::addColumn<QString>("typed");
+    // Persian letters with no break opportunity between them, joined, about 7 pixels each.
+    const QString run = QStringLiteral("پاسخدانستهکتابهایآسمانی").repeated(110);
+    const QString words = QStringLiteral(
+        "دانسته‌هایی از پیامبران و کتاب‌های آسمانی، ");
+    const int end = int(run.size());
+    QTest::newRow("typed at the start of a long run") << run << 0 << 0 << QStringLiteral("xyz");
+    QTest::newRow("typed in its middle") << run << end / 2 << 0 << QStringLiteral("ب");
+    QTest::newRow("typed at its end") << run << end << 0 << QStringLiteral("abc");
+    QTest::newRow("deleted at its start") << run << 0 << 5 << QString();
+    QTest::newRow("deleted in its middle") << run << end / 2 << 40 << QString();
+    QTest::newRow("deleted at its end") << run << end - 30 << 30 << QString();
+    // A run of 300 between words, cut to 60 letters, which fit on the line they start on; and
+    // a run of 60 grown to 360.
+    const QString between = words.repeated(6) + run.left(300) + " " + words.repeated(6);
+    const int inRun = int(words.size()) * 6 + 10;
+    QTest::newRow("a long run cut short enough to fit") << between << inRun << 240 << QString();
+    QTest::newRow("a run that fits grown long")
+        << (words.repeated(6) + run.left(60) + " " + words.repeated(6)) << inRun << 0
+        << run.left(300);
+    QTest::newRow("a space splits a long run") << run << end / 3 << 0 << QStringLiteral(" ");
+    QTest::newRow("a space that parted two runs deleted")
+        << (run.left(400) + " " + run.left(400)) << 400 << 1 << QString();
+    QTest::newRow("a line break splits a long run") << run << end / 2 << 0 << QStringLiteral("\n");
+    QTest::newRow("paragraphs pasted over a stretch of a long run")
+        << run << 100 << 900 << (words + "\n" + run.left(700) + "\n" + words);
+}
+
+// An edit in a long run of text without a break opportunity (or one that makes such a run,
+// or takes it away) leaves the pane's lines broken where Qt's own pane breaks them, both the
+// pane that took the same edit and one given the edited text afresh; the caret stands where
+// it stands in Qt's own pane.
+void ControlsTest::memoWrapsAsTheStockPaneAfterAnEdit() {
+    QFETCH(QString, text);
+    QFETCH(int, position);
+    QFETCH(int, removed);
+    QFETCH(QString, typed);
+    QWidget window;
+    window.setLayoutDirection(Qt::RightToLeft);
+    window.resize(600, 700);
+    auto* memo = new controls::DBMemo(&window);
+    auto* stock = new QPlainTextEdit(&window);
+    auto* fresh = new QPlainTextEdit(&window);
+    for (QPlainTextEdit* pane : {static_cast<QPlainTextEdit*>(memo), stock, fresh})
+        styleAsAnswerPane(pane, memo);
+    memo->setGeometry(32, 0, 521, 201);
+    stock->setGeometry(32, 230, 521, 201);
+    fresh->setGeometry(32, 460, 521, 201);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    // The memo held another text of as many paragraphs before, as when the record changes.
+    memo->setValue(QString(text).replace(QLatin1Char('\n'), QLatin1Char(' ')).left(500));
+    memo->setValue(text);
+    stock->setPlainText(text);
+    QCOMPARE(lineStarts(memo), lineStarts(stock));
+
+    for (QPlainTextEdit* pane : {static_cast<QPlainTextEdit*>(memo), stock}) {
+        pane->setFocus();
+        QTextCursor cursor(pane->document());
+        cursor.setPosition(position);
+        cursor.setPosition(position + removed, QTextCursor::KeepAnchor);
+        pane->setTextCursor(cursor);
+        if (typed.isEmpty())
+            QTest::keyClick(pane, Qt::Key_Delete);
+        else if (typed.contains(QLatin1Char('\n')))
+            pane->insertPlainText(typed);  // pasted
+        else
+            for (const QChar letter : typed)
+                QTest::sendKeyEvent(QTest::Click, pane, Qt::Key_unknown, QString(letter),
+                                    Qt::NoModifier);
+    }
+    const QString edited = text.left(position) + typed + text.mid(position + removed);
+    QCOMPARE(memo->toPlainText(), edited);
+    fresh->setPlainText(edited);
+    const QList<int> expected = lineStarts(fresh);
+    QVERIFY(expected.size() > 5);
+    QCOMPARE(lineStarts(stock), expected);
+    QCOMPARE(lineStarts(memo), expected);
+    QCOMPARE(memo->textCursor().position(), position + int(typed.size()));
+    QCOMPARE(memo->cursorRect(), stock->cursorRect());
+    // The caret moves over the lines as in Qt's own pane, selecting on the way.
+    for (const auto& [key, modifiers] : {std::pair{Qt::Key_Down, Qt::ShiftModifier},
+                                         {Qt::Key_Down, Qt::ShiftModifier},
+                                         {Qt::Key_End, Qt::NoModifier},
+                                         {Qt::Key_Up, Qt::NoModifier},
+                                         {Qt::Key_Home, Qt::ShiftModifier}}) {
+        QTest::keyClick(memo, key, modifiers);
+        QTest::keyClick(stock, key, modifiers);
+        QCOMPARE(memo->textCursor().position(), stock->textCursor().position());
+        QCOMPARE(memo->textCursor().anchor(), stock->textCursor().anchor());
+        QCOMPARE(memo->cursorRect(), stock->cursorRect());
+    }
+}
+
+// Where each line of a pane's first paragraph starts on the screen, left edge of its text.
+QList<qreal> lineLefts(QPlainTextEdit* pane) {
+    QList<qreal> lefts;
+    const QTextLayout* layout = pane->document()->firstBlock().layout();
+    for (int line = 0; line < layout->lineCount(); ++line)
+        lefts << layout->lineAt(line).naturalTextRect().left();
+    return lefts;
+}
+
+// A pane keeps what it worked out for a paragraph between layouts; a new font or reading order
+// is laid out from scratch, as Qt's own pane does it: lines, their places and the caret's.
+void ControlsTest::memoLaysOutAgainForANewFontOrReadingOrder() {
+    QWidget window;
+    window.setLayoutDirection(Qt::RightToLeft);
+    window.resize(600, 500);
+    auto* memo = new controls::DBMemo(&window);
+    auto* stock = new QPlainTextEdit(&window);
+    for (QPlainTextEdit* pane : {static_cast<QPlainTextEdit*>(memo), stock})
+        styleAsAnswerPane(pane, memo);
+    memo->setGeometry(32, 0, 521, 201);
+    stock->setGeometry(32, 250, 521, 201);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    const QString text = QStringLiteral("Latin words first, then پاسخ و پرسش 123 ").repeated(12) +
+                         QStringLiteral("پاسخدانستهکتابهایآسمانی").repeated(30) +
+                         QStringLiteral(" end ABC.");
+    memo->setValue(text);
+    stock->setPlainText(text);
+    const auto expectSame = [&] {
+        for (QPlainTextEdit* pane : {static_cast<QPlainTextEdit*>(memo), stock}) {
+            QTextCursor cursor(pane->document());
+            cursor.setPosition(30);
+            pane->setTextCursor(cursor);
+        }
+        QCOMPARE(lineStarts(memo), lineStarts(stock));
+        QCOMPARE(lineLefts(memo), lineLefts(stock));
+        QCOMPARE(memo->cursorRect(), stock->cursorRect());
+    };
+    expectSame();
+    if (QTest::currentTestFailed()) return;
+    const QList<int> smallerStarts = lineStarts(memo);
+    QFont larger = memo->font();
+    larger.setPixelSize(17);
+    memo->setFont(larger);
+    stock->setFont(larger);
+    expectSame();
+    if (QTest::currentTestFailed()) return;
+    QVERIFY(lineStarts(memo) != smallerStarts);
+    const QList<qreal> rightToLeftLefts = lineLefts(memo);
+    const QRect rightToLeftCaret = memo->cursorRect();
+    window.setLayoutDirection(Qt::LeftToRight);
+    stock->document()->setDefaultTextOption(memo->document()->defaultTextOption());
+    QCOMPARE(memo->document()->defaultTextOption().textDirection(), Qt::LeftToRight);
+    expectSame();
+    QVERIFY(lineLefts(memo) != rightToLeftLefts);
+    QVERIFY(memo->cursorRect() != rightToLeftCaret);
 }
 
 QTEST_MAIN(ControlsTest)
