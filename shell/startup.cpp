@@ -225,6 +225,8 @@ int runProgram(QApplication& app, const StartupSeams& seams) {
     // Non-zero only when making the controls left for later failed and the report was shown,
     // or when a signal ended the program.
     const int status = app.exec();
+    // Nothing may settle through the browsing window once it is being taken down.
+    app.removeEventFilter(&quitRequests);
     main.reset();
     form2.reset();
     return status;

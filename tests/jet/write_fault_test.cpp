@@ -305,6 +305,9 @@ INSTANTIATE_TEST_SUITE_P(Cases, CutWrite, ::testing::ValuesIn(faultCases()),
 // Refuses to open anything for writing, like a file on read-only media.
 class ReadOnlyMedia final : public FileIo {
 public:
+    // `removeError`: what removing a file reports; ENOENT stands for another reader that
+    // removed it first.
+    explicit ReadOnlyMedia(int removeError = EROFS) : m_removeError(removeError) {}
     int open(const std::filesystem::path& path, int flags, int mode, int& descriptor) override {
         if ((flags & O_ACCMODE) != O_RDONLY) return EROFS;
         return m_real->open(path, flags, mode, descriptor);
@@ -318,7 +321,7 @@ public:
     int truncate(int, std::uint64_t) override { return EROFS; }
     int size(int d, std::uint64_t& s) override { return m_real->size(d, s); }
     int status(int d, FileStatus& s) override { return m_real->status(d, s); }
-    int remove(const std::filesystem::path&) override { return EROFS; }
+    int remove(const std::filesystem::path&) override { return m_removeError; }
     int exists(const std::filesystem::path& p) override { return m_real->exists(p); }
     int syncFolder(const std::filesystem::path&) override { return 0; }
     int lock(int d, Lock k, std::uint64_t o, std::uint64_t l, bool w) override {
@@ -326,6 +329,7 @@ public:
     }
 
 private:
+    int m_removeError;
     std::shared_ptr<FileIo> m_real = systemFileIo();
 };
 
@@ -843,6 +847,14 @@ TEST(LeftoverJournal, WithNothingToUndoNeverBlocksAnOpenNotEvenOnReadOnlyMedia) 
         }
         EXPECT_EQ(fileBytes(file), original);
         ASSERT_TRUE(std::filesystem::exists(journalOf(file))) << "read-only media keep it";
+        // Another reader, holding the shared lock too, removed it first: nothing to tell.
+        {
+            auto second = Database::open(file, Database::Mode::readOnly,
+                                         std::make_shared<ReadOnlyMedia>(ENOENT));
+            ASSERT_TRUE(second.ok()) << second.status().message();
+            ASSERT_TRUE((*second)->openByName(u"ejaz").ok());
+            EXPECT_TRUE((*second)->notices().empty());
+        }
         // A read-only open where the folder can be written clears it away, and says nothing.
         auto clearing = Database::open(file, Database::Mode::readOnly);
         ASSERT_TRUE(clearing.ok());

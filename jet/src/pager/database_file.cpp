@@ -163,9 +163,10 @@ Status DatabaseFile::lockShared() {
         // journal only under the exclusive one), so a leftover with nothing in it to undo goes,
         // from read-only opens too; where it cannot (read-only media) it does no harm, and the
         // user is told it is there.
+        // Readers share the lock: another one may have removed it first (ENOENT).
         if (const int error = m_io->remove(m_journalPath); error == 0) {
             m_io->syncFolder(folderOf(m_journalPath));
-        } else {
+        } else if (error != ENOENT) {
             std::string notice = "the rollback journal " + quoteName(m_journalPath.string()) +
                                  " beside " + quoteName(m_name) +
                                  ", left by a change that was cut short, has nothing to undo "
