@@ -26,17 +26,29 @@ export XDG_DATA_HOME=$work/data
 # Starts a session whose one program runs in folder $1, enters the browsing window and types $2
 # at the end of the first answer. Sets xsm (the session manager) and pid (the program).
 session_and_type() {
-    # The session manager keeps its sessions and the ICE authority in the home folder.
-    export HOME=$work/home-$RANDOM
-    mkdir -p "$HOME"
-    printf '#!/bin/sh\ncd "%s" && exec "%s" 2>"%s"\n' "$1" "$program" "$work/stderr" >"$HOME/start"
-    chmod +x "$HOME/start"
-    echo "$HOME/start" >"$HOME/.xsmstartup"
-    # Line-buffered, so that its log can be read while the session runs.
-    stdbuf -oL xsm -verbose >"$work/xsm.log" 2>&1 &
-    xsm=$!
-    local intro browsing
-    intro=$(wait_window 450x479 30 | head -n1) || fail "no 450 x 479 intro window was mapped"
+    local intro browsing attempt
+    # Once in a dozen runs here, under load, the program's window did not show within 30 s of
+    # xsm's start; what was seen is printed, and a new session is started once more.
+    for attempt in 1 2; do
+        # The session manager keeps its sessions and the ICE authority in the home folder: a new
+        # one for each session, so that nothing of a session ended early stands in the way.
+        export HOME=$work/home-$RANDOM
+        mkdir -p "$HOME"
+        printf '#!/bin/sh\necho $$ >"%s"\ncd "%s" && exec "%s" 2>"%s"\n' "$HOME/pid" "$1" \
+            "$program" "$work/stderr" >"$HOME/start"
+        chmod +x "$HOME/start"
+        echo "$HOME/start" >"$HOME/.xsmstartup"
+        # Line-buffered, so that its log can be read while the session runs.
+        stdbuf -oL xsm -verbose >"$work/xsm.log" 2>&1 &
+        xsm=$!
+        intro=$(wait_window 450x479 30 | head -n1) && break
+        echo "no 450 x 479 intro window was mapped (attempt $attempt); xsm said: $(cat "$work/xsm.log"); the program: $(cat "$work/stderr" 2>/dev/null)" >&2
+        kill "$xsm" 2>/dev/null || true
+        wait "$xsm" 2>/dev/null || true
+        # A program that xsm started late goes too.
+        [ ! -s "$HOME/pid" ] || kill "$(cat "$HOME/pid")" 2>/dev/null || true
+        [ "$attempt" = 1 ] || fail "no 450 x 479 intro window was mapped"
+    done
     pid=$(xdotool getwindowpid "$intro")
     tr '\0' '\n' <"/proc/$pid/environ" | grep -q '^SESSION_MANAGER=' ||
         fail "the program was not started by the session manager"
@@ -139,14 +151,7 @@ session_and_type "$disk" " typed-onto-a-full-disk"
 cat /dev/zero >"$disk/filler" 2>/dev/null || true
 end_session term
 rm -f "$disk/filler"
-[ -z "$(ls "$disk" | grep unsaved || true)" ] || fail "an unsaved-text file was left on the full disk"
-kept=$(ls "$XDG_DATA_HOME"/kelvora/kelvora-unsaved-*.txt 2>/dev/null || true)
-[ "$(printf '%s\n' "$kept" | grep -c . || true)" = 1 ] || fail "no single unsaved-text file in the data folder: $kept"
-grep -q "No space left on device" "$kept" || fail "the kept file does not say why: $(cat "$kept")"
-grep -q "typed-onto-a-full-disk" "$kept" || fail "the kept file lacks the typed text: $(cat "$kept")"
-grep -q "kept in $kept" "$work/stderr" || fail "standard error does not say where: $(cat "$work/stderr")"
-found=$(mdb-export "$disk/kelvora.mdb" kolliyat | grep -c "typed-onto-a-full-disk" || true)
-[ "$found" = 0 ] || fail "the collection on the full disk holds the text"
+kept_unasked_in_data_folder "$disk" "typed-onto-a-full-disk" "$work/stderr"
 echo "ok: on a full disk the text goes to the data folder, unasked"
 
 # From xsm's window the program may ask: it does, Yes keeps the text (in the data folder, and a
@@ -165,8 +170,5 @@ xdotool key Return
 wait_end
 rm -f "$disk/filler"
 grep -q 'INTERACT REQUEST' "$work/xsm.log" || fail "the program did not ask xsm to interact"
-[ -z "$(ls "$disk" | grep unsaved || true)" ] || fail "an unsaved-text file was left on the full disk"
-kept=$(ls "$XDG_DATA_HOME"/kelvora/kelvora-unsaved-*.txt 2>/dev/null || true)
-[ "$(printf '%s\n' "$kept" | grep -c . || true)" = 1 ] || fail "no single unsaved-text file in the data folder: $kept"
-grep -q "asked-at-the-end" "$kept" || fail "the kept file lacks the typed text: $(cat "$kept")"
+kept_once_in_data_folder "$disk" "asked-at-the-end" >/dev/null
 echo "ok: asked at the end of the session, the text is kept once"

@@ -61,12 +61,5 @@ start_and_type "$disk" " typed-onto-a-full-disk"
 cat /dev/zero >"$disk/filler" 2>/dev/null || true
 end_by TERM
 rm -f "$disk/filler"
-[ -z "$(ls "$disk" | grep unsaved || true)" ] || fail "an unsaved-text file was left on the full disk"
-kept=$(ls "$XDG_DATA_HOME"/kelvora/kelvora-unsaved-*.txt 2>/dev/null || true)
-[ "$(printf '%s\n' "$kept" | grep -c . || true)" = 1 ] || fail "no single unsaved-text file in the data folder: $kept"
-grep -q "No space left on device" "$kept" || fail "the kept file does not say why: $(cat "$kept")"
-grep -q "typed-onto-a-full-disk" "$kept" || fail "the kept file lacks the typed text: $(cat "$kept")"
-grep -q "kept in $kept" "$work/stderr" || fail "standard error does not say where: $(cat "$work/stderr")"
-found=$(mdb-export "$disk/kelvora.mdb" kolliyat | grep -c "typed-onto-a-full-disk" || true)
-[ "$found" = 0 ] || fail "the collection on the full disk holds the text"
+kept_unasked_in_data_folder "$disk" "typed-onto-a-full-disk" "$work/stderr"
 echo "ok: on a full disk the text goes to the data folder, unasked"

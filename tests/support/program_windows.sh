@@ -60,3 +60,26 @@ pixels_of() {
     import -window root -crop "${width}x${height}+$((X + x))+$((Y + y))" -depth 8 txt:- 2>/dev/null |
         grep -ci "$colour" || true
 }
+
+# After the program ended with text $2 typed into a collection on the full disk $1: checks that
+# the text is in exactly one unsaved-text file in the user's data folder ($XDG_DATA_HOME) and in
+# no file on that disk, and prints that file's path.
+kept_once_in_data_folder() {
+    local disk=$1 text=$2 kept
+    [ -z "$(ls "$disk" | grep unsaved || true)" ] || fail "an unsaved-text file was left on the full disk"
+    kept=$(ls "$XDG_DATA_HOME"/kelvora/kelvora-unsaved-*.txt 2>/dev/null || true)
+    [ "$(printf '%s\n' "$kept" | grep -c . || true)" = 1 ] || fail "no single unsaved-text file in the data folder: $kept"
+    grep -q -- "$text" "$kept" || fail "the kept file lacks the typed text: $(cat "$kept")"
+    echo "$kept"
+}
+
+# The same for an end nobody could answer a box at: the kept file says why, the program's
+# standard error ($3) says where it went, and the collection does not hold the text.
+kept_unasked_in_data_folder() {
+    local disk=$1 text=$2 stderr=$3 kept found
+    kept=$(kept_once_in_data_folder "$disk" "$text") || exit 1
+    grep -q "No space left on device" "$kept" || fail "the kept file does not say why: $(cat "$kept")"
+    grep -q "kept in $kept" "$stderr" || fail "standard error does not say where: $(cat "$stderr")"
+    found=$(mdb-export "$disk/kelvora.mdb" kolliyat | grep -c -- "$text" || true)
+    [ "$found" = 0 ] || fail "the collection on the full disk holds the text"
+}
