@@ -27,7 +27,7 @@ export XDG_DATA_HOME=$work/data
 # at the end of the first answer. Sets xsm (the session manager) and pid (the program).
 session_and_type() {
     local intro browsing attempt
-    # Once in a dozen runs here, under load, the program's window did not show within 30 s of
+    # Once in some twenty runs here the program's window did not show within 30 s of
     # xsm's start; what was seen is printed, and a new session is started once more.
     for attempt in 1 2; do
         # The session manager keeps its sessions and the ICE authority in the home folder: a new
