@@ -433,6 +433,28 @@ const std::vector<DamageCase>& damageCases() {
         {"unknown_column_type", "delColTestV2000.mdb",
          [](Bytes& b) { b[columnDescriptorAt(b, u"Table1", 2) + layout::kColumnType] = 0xF5; },
          "has type 0xf5, which is no Jet 4 type"},
+        // A field whose stored size its column's type does not allow.
+        {"text_value_under_a_long_column", "delColTestV2000.mdb",
+         [](Bytes& b) {
+             b[columnDescriptorAt(b, u"Table1", 2) + layout::kColumnType] = layout::kTypeLong;
+         },
+         "value of 5 bytes does not fit column data (long, page 29, row 0, table Table1)"},
+        {"text_value_under_a_memo_column", "delColTestV2000.mdb",
+         [](Bytes& b) {
+             b[columnDescriptorAt(b, u"Table1", 2) + layout::kColumnType] = layout::kTypeMemo;
+         },
+         "bytes in column data (page 29, row 0, table Table1)"},
+        {"fixed_value_past_the_fixed_area", "delColTestV2000.mdb",
+         [](Bytes& b) {
+             for (std::size_t i = 0; i < 4; ++i) {
+                 const std::size_t at = columnDescriptorAt(b, u"Table1", i);
+                 if ((b[at + layout::kColumnFlags] & layout::kColumnFlagFixed) != 0) {
+                     putU16(b, at + layout::kColumnFixedOffset, 0x40);
+                     break;
+                 }
+             }
+         },
+         "at 0x42 runs past the fixed area"},
         {"memo_flagged_fixed_size", "fixedNumericTestV2000.mdb",
          [](Bytes& b) {
              b[columnDescriptorAt(b, u"test", 0) + layout::kColumnFlags] |=

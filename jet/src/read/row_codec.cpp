@@ -73,35 +73,42 @@ Result<RowView> RowView::open(std::span<const std::uint8_t> row, const TableDefi
 
 Result<FieldBytes> RowView::field(const ColumnDefinition& column, const RowWhere& where) const {
     FieldBytes out;
-    if (column.number >= m_columnCount) return out;
+    if (!fieldAt(column, out)) {
+        const std::size_t start = layout::kRowFixedArea + std::size_t{column.fixedOffset};
+        return corrupt("fixed column " + toUtf8(column.name) + " at " + hexOffset(start) +
+                       " runs past the fixed area (" + hexOffset(m_fixedEnd) + ", " + where.text() +
+                       ")");
+    }
+    return out;
+}
+
+bool RowView::fieldAt(const ColumnDefinition& column, FieldBytes& out) const {
+    if (column.number >= m_columnCount) return true;
     std::uint8_t maskByte = 0;
     m_row.u8At(m_maskStart + column.number / 8, maskByte);
     const bool bit = (maskByte >> (column.number % 8)) & 1;
     if (column.type == layout::kTypeBoolean) {
         out.null = false;
         out.boolValue = bit;
-        return out;
+        return true;
     }
-    if (!bit) return out;
+    if (!bit) return true;
     if (column.isFixed()) {
         const std::size_t start = layout::kRowFixedArea + std::size_t{column.fixedOffset};
         const std::size_t size = column.fixedSize();
-        if (start > m_fixedEnd || size > m_fixedEnd - start)
-            return corrupt("fixed column " + toUtf8(column.name) + " at " + hexOffset(start) +
-                           " runs past the fixed area (" + hexOffset(m_fixedEnd) + ", " +
-                           where.text() + ")");
+        if (start > m_fixedEnd || size > m_fixedEnd - start) return false;
         out.null = false;
         m_row.bytesAt(start, size, out.bytes);
-        return out;
+        return true;
     }
-    if (column.variableIndex >= m_variableCount) return out;
+    if (column.variableIndex >= m_variableCount) return true;
     std::uint16_t start = 0;
     std::uint16_t end = 0;
     m_row.u16At(variableOffsetPosition(column.variableIndex), start);
     m_row.u16At(variableOffsetPosition(std::size_t{column.variableIndex} + 1), end);
     out.null = false;
     m_row.bytesAt(start, std::size_t{end} - start, out.bytes);  // checked in open()
-    return out;
+    return true;
 }
 
 namespace {
@@ -117,16 +124,32 @@ Status shortDescriptor(const ColumnDefinition& column, std::size_t size, const R
                    toUtf8(column.name) + " (" + where.text() + ")");
 }
 
+// checkField() without the message.
+bool fieldFits(const ColumnDefinition& column, const FieldBytes& field) {
+    if (column.type == layout::kTypeBoolean || field.null) return true;
+    const std::size_t size = field.bytes.size();
+    if (const std::size_t fixed = layout::fixedValueSize(column.type); fixed != 0 && size != fixed)
+        return false;
+    return !((column.type == layout::kTypeMemo || column.type == layout::kTypeOle) && size != 0 &&
+             size < layout::kLongValueDescriptorSize);
+}
+
 }  // namespace
 
 Status checkField(const ColumnDefinition& column, const FieldBytes& field, const RowWhere& where) {
-    if (column.type == layout::kTypeBoolean || field.null) return {};
+    if (fieldFits(column, field)) return {};
     const std::size_t size = field.bytes.size();
-    if (const std::size_t fixed = layout::fixedValueSize(column.type); fixed != 0 && size != fixed)
-        return wrongSize(column, size, where);
-    if ((column.type == layout::kTypeMemo || column.type == layout::kTypeOle) && size != 0 &&
-        size < layout::kLongValueDescriptorSize)
-        return shortDescriptor(column, size, where);
+    if (layout::fixedValueSize(column.type) != 0) return wrongSize(column, size, where);
+    return shortDescriptor(column, size, where);
+}
+
+Status RowView::checkFields(const TableDefinition& table, const RowWhere& where) const {
+    for (const ColumnDefinition& column : table.columns) {
+        FieldBytes bytes;
+        // The messages are made only for a field that fails.
+        if (!fieldAt(column, bytes)) return field(column, where).status();
+        if (!fieldFits(column, bytes)) return checkField(column, bytes, where);
+    }
     return {};
 }
 

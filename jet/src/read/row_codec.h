@@ -46,11 +46,19 @@ public:
     // fewer variable columns than its index. Errors: a fixed value past the fixed area.
     Result<FieldBytes> field(const ColumnDefinition& column, const RowWhere& where) const;
 
+    // Whether every column's field of the row is one decodeField accepts: the first failure of
+    // field() or checkField() for the table's columns in order, or ok. The same checks as that
+    // loop, without building a result for each field.
+    Status checkFields(const TableDefinition& table, const RowWhere& where) const;
+
     std::uint16_t columnCount() const { return m_columnCount; }
 
 private:
     static Result<RowView> open(std::span<const std::uint8_t> row, const TableDefinition& table,
                                 const RowWhere& where, bool checkOffsets);
+
+    // field() without the message: false for a fixed value past the fixed area.
+    bool fieldAt(const ColumnDefinition& column, FieldBytes& out) const;
 
     // Where the offset of variable column `k` is stored (k == count: the end of the data).
     std::size_t variableOffsetPosition(std::size_t k) const {

@@ -19,11 +19,7 @@ public:
         const RowWhere where{&m_rows.table.name, location.pageNumber, location.rowIndex};
         auto row = RowView::open(bytes, m_rows.table, where);
         JET_TRY(row);
-        for (const ColumnDefinition& column : m_rows.table.columns) {
-            auto field = row->field(column, where);
-            JET_TRY(field);
-            JET_TRY(checkField(column, *field, where));
-        }
+        JET_TRY(row->checkFields(m_rows.table, where));
         if (m_rows.bytes.size() + bytes.size() > std::numeric_limits<std::uint32_t>::max())
             return corrupt("the rows of table " + toUtf8(m_rows.table.name) +
                            " take more than 4 GB, more than a Jet file holds");
