@@ -44,16 +44,7 @@ void BM_TitleFilter_Kelvora(benchmark::State& state) {
 void BM_TitleFilterAfterChange_Kelvora(benchmark::State& state) {
     const auto& file = bench::benchFile(static_cast<std::uint32_t>(state.range(0)));
     const std::u16string statement = filterStatement(shareOf(state.range(1)));
-    std::size_t rows = 0;
-    for (auto _ : state) {
-        auto database = jet::Database::open(file.mdb, jet::Database::Mode::readOnly);
-        if (!database.ok()) return state.SkipWithError(database.status().message().c_str());
-        auto result = (*database)->execute(statement);
-        if (!result.ok()) return state.SkipWithError(result.status().message().c_str());
-        rows = result->rowCount();
-        benchmark::DoNotOptimize(rows);
-    }
-    bench::reportRows(state, rows);
+    bench::timeFirstStatement(state, file.mdb, statement);
 }
 
 // The first filter after the program saved an answer: the save goes through the same Database,

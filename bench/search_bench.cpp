@@ -82,16 +82,7 @@ void BM_Search_KelvoraFirst(benchmark::State& state) {
     const Case c = caseOf(state);
     const std::u16string statement = u"SELECT * FROM " + c.table + u" where " +
                                      jet::fromUtf8(c.column) + u" like '%" + c.pattern + u"%'";
-    std::size_t rows = 0;
-    for (auto _ : state) {
-        auto database = jet::Database::open(c.file->mdb, jet::Database::Mode::readOnly);
-        if (!database.ok()) return state.SkipWithError(database.status().message().c_str());
-        auto result = (*database)->execute(statement);
-        if (!result.ok()) return state.SkipWithError(result.status().message().c_str());
-        rows = result->rowCount();
-        benchmark::DoNotOptimize(rows);
-    }
-    bench::reportRows(state, rows);
+    bench::timeFirstStatement(state, c.file->mdb, statement);
 }
 
 std::size_t runSqlite(const std::filesystem::path& path, const std::string& sql,

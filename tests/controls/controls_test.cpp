@@ -669,6 +669,29 @@ void styleAsAnswerPane(QPlainTextEdit* pane, const controls::DBMemo* memo) {
     pane->document()->setDefaultTextOption(memo->document()->defaultTextOption());
 }
 
+// A right-to-left window with the answer pane on top and, below it, `stockPanes` of Qt's own
+// plain-text panes styled as it and of its size. Shown; the caller waits for it to be exposed.
+struct PanesOneAboveTheOther {
+    QWidget window;
+    controls::DBMemo* memo = nullptr;
+    QList<QPlainTextEdit*> stock;
+
+    explicit PanesOneAboveTheOther(int stockPanes) {
+        window.setLayoutDirection(Qt::RightToLeft);
+        window.resize(600, 230 * (stockPanes + 1) + 10);
+        memo = new controls::DBMemo(&window);
+        memo->setGeometry(32, 0, 521, 201);
+        styleAsAnswerPane(memo, memo);
+        for (int i = 1; i <= stockPanes; ++i) {
+            auto* pane = new QPlainTextEdit(&window);
+            styleAsAnswerPane(pane, memo);
+            pane->setGeometry(32, 230 * i, 521, 201);
+            stock << pane;
+        }
+        window.show();
+    }
+};
+
 void ControlsTest::memoWrapsAsTheStockPane_data() {
     QTest::addColumn<QString>("text");
     const QString words = QStringLiteral(
@@ -687,17 +710,10 @@ void ControlsTest::memoWrapsAsTheStockPane_data() {
 // square of their length).
 void ControlsTest::memoWrapsAsTheStockPane() {
     QFETCH(QString, text);
-    QWidget window;
-    window.setLayoutDirection(Qt::RightToLeft);
-    window.resize(600, 500);
-    auto* memo = new controls::DBMemo(&window);
-    auto* stock = new QPlainTextEdit(&window);
-    for (QPlainTextEdit* pane : {static_cast<QPlainTextEdit*>(memo), stock})
-        styleAsAnswerPane(pane, memo);
-    memo->setGeometry(32, 0, 521, 201);
-    stock->setGeometry(32, 250, 521, 201);
-    window.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    PanesOneAboveTheOther panes(1);
+    QVERIFY(QTest::qWaitForWindowExposed(&panes.window));
+    controls::DBMemo* memo = panes.memo;
+    QPlainTextEdit* stock = panes.stock[0];
     memo->setValue(text);
     stock->setPlainText(text);
     const QList<int> expected = lineStarts(stock);
@@ -757,19 +773,11 @@ void ControlsTest::memoWrapsAsTheStockPaneAfterAnEdit() {
     QFETCH(int, position);
     QFETCH(int, removed);
     QFETCH(QString, typed);
-    QWidget window;
-    window.setLayoutDirection(Qt::RightToLeft);
-    window.resize(600, 700);
-    auto* memo = new controls::DBMemo(&window);
-    auto* stock = new QPlainTextEdit(&window);
-    auto* fresh = new QPlainTextEdit(&window);
-    for (QPlainTextEdit* pane : {static_cast<QPlainTextEdit*>(memo), stock, fresh})
-        styleAsAnswerPane(pane, memo);
-    memo->setGeometry(32, 0, 521, 201);
-    stock->setGeometry(32, 230, 521, 201);
-    fresh->setGeometry(32, 460, 521, 201);
-    window.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    PanesOneAboveTheOther panes(2);
+    QVERIFY(QTest::qWaitForWindowExposed(&panes.window));
+    controls::DBMemo* memo = panes.memo;
+    QPlainTextEdit* stock = panes.stock[0];
+    QPlainTextEdit* fresh = panes.stock[1];
     // The memo held another text of as many paragraphs before, as when the record changes.
     memo->setValue(QString(text).replace(QLatin1Char('\n'), QLatin1Char(' ')).left(500));
     memo->setValue(text);
@@ -826,17 +834,10 @@ QList<qreal> lineLefts(QPlainTextEdit* pane) {
 // A pane keeps what it worked out for a paragraph between layouts; a new font or reading order
 // is laid out from scratch, as Qt's own pane does it: lines, their places and the caret's.
 void ControlsTest::memoLaysOutAgainForANewFontOrReadingOrder() {
-    QWidget window;
-    window.setLayoutDirection(Qt::RightToLeft);
-    window.resize(600, 500);
-    auto* memo = new controls::DBMemo(&window);
-    auto* stock = new QPlainTextEdit(&window);
-    for (QPlainTextEdit* pane : {static_cast<QPlainTextEdit*>(memo), stock})
-        styleAsAnswerPane(pane, memo);
-    memo->setGeometry(32, 0, 521, 201);
-    stock->setGeometry(32, 250, 521, 201);
-    window.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    PanesOneAboveTheOther panes(1);
+    QVERIFY(QTest::qWaitForWindowExposed(&panes.window));
+    controls::DBMemo* memo = panes.memo;
+    QPlainTextEdit* stock = panes.stock[0];
     const QString text = QStringLiteral("Latin words first, then پاسخ و پرسش 123 ").repeated(12) +
                          QStringLiteral("پاسخدانستهکتابهایآسمانی").repeated(30) +
                          QStringLiteral(" end ABC.");
@@ -864,7 +865,7 @@ void ControlsTest::memoLaysOutAgainForANewFontOrReadingOrder() {
     QVERIFY(lineStarts(memo) != smallerStarts);
     const QList<qreal> rightToLeftLefts = lineLefts(memo);
     const QRect rightToLeftCaret = memo->cursorRect();
-    window.setLayoutDirection(Qt::LeftToRight);
+    panes.window.setLayoutDirection(Qt::LeftToRight);
     stock->document()->setDefaultTextOption(memo->document()->defaultTextOption());
     QCOMPARE(memo->document()->defaultTextOption().textDirection(), Qt::LeftToRight);
     expectSame();
