@@ -11,7 +11,7 @@ packages=(g++ cmake make pkg-config qt6-base-dev qt6-base-dev-tools libgl-dev li
 if [ "$what" = test ]; then
     packages+=(libgtest-dev libgmock-dev libbenchmark-dev libsqlite3-dev sqlite3 mdbtools mdbtools-dev
                clang clang-format libclang-rt-14-dev nodejs npm xvfb xauth xdotool openbox x11-xkb-utils
-               x11-utils imagemagick wmctrl e2fsprogs desktop-file-utils appstream
+               x11-utils imagemagick wmctrl e2fsprogs desktop-file-utils appstream man-db
                default-jdk-headless libcommons-lang3-java libcommons-logging-java)
 fi
 # The accessibility test: a private session bus, the accessibility bus and its Python client.

@@ -48,10 +48,9 @@ for page in kelvora jetsql; do
     file=$prefix/share/man/man1/$page.1.gz
     if ! gzip -t "$file" 2>/dev/null; then fail "no manual page $page(1)"; continue; fi
     zgrep -q "^\\.TH ${page^^} 1" "$file" || fail "$page(1) has no title line"
-    if command -v man >/dev/null; then
-        warnings=$(LC_ALL=C.UTF-8 man --warnings -E UTF-8 -l -Tutf8 -Z "$file" 2>&1 >/dev/null)
-        [ -z "$warnings" ] || fail "$page(1): $warnings"
-    fi
+    command -v man >/dev/null || fail "man is missing (apt-get install man-db)"
+    warnings=$(LC_ALL=C.UTF-8 man --warnings -E UTF-8 -l -Tutf8 -Z "$file" 2>&1 >/dev/null)
+    [ -z "$warnings" ] || fail "$page(1): $warnings"
 done
 
 for doc in copyright changelog.gz; do
